@@ -1,0 +1,38 @@
+# Thin wrapper over CMake: `make demo` runs the main job, `make test` builds
+# and passes every test.
+BUILD      := build
+TEST_BUILD := build-test
+FUZZ_BUILD := build-fuzz
+JOBS       ?= $(shell nproc)
+FUZZ_SECONDS ?= 20
+
+.PHONY: all demo test unit-test fuzz fuzz-smoke bench clean
+
+all:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS)
+
+demo: all
+	bash scripts/demo.sh $(BUILD)
+
+test: unit-test fuzz-smoke
+
+unit-test:
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELDORAX_SANITIZE=ON -DVELDORAX_WERROR=ON
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	      -DVELDORAX_SANITIZE=ON -DVELDORAX_FUZZ=ON -DVELDORAX_WERROR=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# A short run of every fuzz target, bounded in time.
+fuzz-smoke: fuzz
+	bash scripts/fuzz_smoke.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+bench: all
+	bash bench/compare.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) demo

@@ -1,0 +1,7 @@
+#include "platform/dos_services.h"
+
+namespace vx {
+
+DosServices* activeDos = nullptr;
+
+}  // namespace vx

@@ -1,0 +1,129 @@
+// The table of DOS services that the core reaches the host through.
+// Modelled on a VFS: one table of function pointers, each taking the table
+// itself, so that a wrapping layer (fault injection) can sit in front of the
+// host implementation without the core noticing.
+#pragma once
+
+#include <cstdint>
+
+namespace vx {
+
+// DOS error codes as the services report them.
+enum DosError : uint16_t {
+    DOS_OK = 0,
+    DOS_INVALID_FUNCTION = 1,
+    DOS_FILE_NOT_FOUND = 2,
+    DOS_PATH_NOT_FOUND = 3,
+    DOS_TOO_MANY_OPEN_FILES = 4,
+    DOS_ACCESS_DENIED = 5,
+    DOS_INVALID_HANDLE = 6,
+    DOS_INSUFFICIENT_MEMORY = 8,
+    DOS_INVALID_BLOCK = 9,
+    DOS_INVALID_DRIVE = 15,
+    DOS_NO_MORE_FILES = 18,
+    DOS_FILE_EXISTS = 80,
+    DOS_GENERAL_FAILURE = 31,
+};
+
+// File attribute bits (function 43h, and the search mask of 4Eh).
+enum DosAttribute : uint16_t {
+    DOS_ATTR_READ_ONLY = 0x01,
+    DOS_ATTR_HIDDEN = 0x02,
+    DOS_ATTR_SYSTEM = 0x04,
+    DOS_ATTR_VOLUME = 0x08,
+    DOS_ATTR_DIRECTORY = 0x10,
+};
+
+// Access modes of function 3Dh.
+enum DosAccessMode : uint8_t {
+    DOS_OPEN_READ = 0,
+    DOS_OPEN_WRITE = 1,
+    DOS_OPEN_READ_WRITE = 2,
+};
+
+// Origins of function 42h.
+enum DosSeekMethod : uint8_t {
+    DOS_SEEK_START = 0,
+    DOS_SEEK_CURRENT = 1,
+    DOS_SEEK_END = 2,
+};
+
+// error 0: success and value holds the result (handle, count, segment,
+// attributes). Otherwise error holds the DOS code; for a failed allocation
+// value holds the largest free block in paragraphs, as DOS answers.
+struct DosResult {
+    uint16_t error;
+    uint16_t value;
+};
+
+struct DosPosition {
+    uint16_t error;
+    uint32_t position;
+};
+
+// readKeyWithEcho's answer when no key can be had any more (end of input or
+// a read error): nothing was echoed.
+inline constexpr uint16_t KEY_INPUT_ENDED = 0xFFFF;
+
+// Size of the buffer that createUniqueFile fills with the new path.
+inline constexpr uint16_t UNIQUE_PATH_SIZE = 128;
+
+struct DosServices {
+    void* context;
+
+    // 02h: one character to standard output.
+    void (*displayChar)(DosServices* self, uint8_t character);
+    // 01h: one key from standard input, echoed; KEY_INPUT_ENDED when none.
+    uint16_t (*readKeyWithEcho)(DosServices* self);
+
+    // 3Dh: open an existing file; value is the handle.
+    DosResult (*openFile)(DosServices* self, const char* path, uint8_t accessMode);
+    // 3Ch: create a file, or cut an existing one to length 0.
+    DosResult (*createFile)(DosServices* self, const char* path, uint16_t attributes);
+    // 5Ah-like: path holds a directory prefix (empty, or ending in a
+    // backslash or colon); a new file is created exclusively in that
+    // directory under a fresh name that no member name can take, and its full
+    // path replaces the prefix (the buffer holds size bytes).
+    DosResult (*createUniqueFile)(DosServices* self, char* path, uint16_t size);
+    // 3Fh: value is the count read; 0 at the end of the file.
+    DosResult (*readFile)(DosServices* self, uint16_t handle, uint8_t* buffer, uint16_t count);
+    // 40h: value is the count written, which may be short (a full disk).
+    DosResult (*writeFile)(DosServices* self, uint16_t handle, const uint8_t* buffer,
+                           uint16_t count);
+    // 42h: the new position.
+    DosPosition (*moveFilePointer)(DosServices* self, uint16_t handle, int32_t distance,
+                                   uint8_t method);
+    // 3Eh.
+    DosResult (*closeFile)(DosServices* self, uint16_t handle);
+    // 41h.
+    DosResult (*deleteFile)(DosServices* self, const char* path);
+    // Rename that replaces an existing target in one step.
+    DosResult (*replaceFile)(DosServices* self, const char* from, const char* to);
+    // 5701h: DOS packed date and time, taken as local time.
+    DosResult (*setFileDateTime)(DosServices* self, uint16_t handle, uint16_t date,
+                                 uint16_t time);
+    // 4Eh: error 0 when an entry matching path and the attribute mask exists.
+    DosResult (*findFirstFile)(DosServices* self, const char* path, uint16_t attributes);
+    // 4300h: value holds the attribute bits.
+    DosResult (*getFileAttributes)(DosServices* self, const char* path);
+
+    // 48h: value is the new block's segment; on failure (8) the largest free
+    // block in paragraphs.
+    DosResult (*allocateMemory)(DosServices* self, uint16_t paragraphs);
+    // 4Ah: resize the block that begins at segment.
+    DosResult (*resizeMemory)(DosServices* self, uint16_t segment, uint16_t paragraphs);
+    // Host address of offset 0 of a segment.
+    uint8_t* (*segmentAddress)(DosServices* self, uint16_t segment);
+    // 62h: segment of the program segment prefix (command tail at 0x81).
+    uint16_t (*programSegment)(DosServices* self);
+
+    // 4Ch: ends the process; never returns.
+    void (*terminate)(DosServices* self, uint8_t returnCode);
+};
+
+// The table in force; the host entry or a test installs it before the core runs.
+extern DosServices* activeDos;
+
+inline void installDosServices(DosServices* services) { activeDos = services; }
+
+}  // namespace vx

@@ -1,0 +1,37 @@
+// Files and folders for tests: whole-file reads and writes, temporary
+// folders that remove themselves, and the paths of the project's test data.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vx::test {
+
+std::vector<uint8_t> readFileBytes(const std::filesystem::path& path);
+void writeFileBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+std::vector<uint8_t> bytesOf(std::string_view text);
+
+// tests/data/<relative>
+std::filesystem::path testDataPath(const std::string& relative);
+// tests/data/corpus/<relative>
+std::filesystem::path corpusPath(const std::string& relative);
+
+// A fresh folder under the system's temporary folder, removed (with its
+// contents) when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace vx::test
