@@ -1,0 +1,13 @@
+// Turns one member's packed bytes into the contents of its output file.
+#pragma once
+
+#include <cstdint>
+
+namespace vx {
+
+// 1 when the member's output is complete, its CRC matches the header's and
+// all of it was written to context.outputHandle; 0 on a failure, already
+// reported. The archive's position is the member's first packed byte.
+uint16_t expandMember();
+
+}  // namespace vx

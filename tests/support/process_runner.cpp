@@ -1,0 +1,105 @@
+#include "tests/support/process_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "tests/support/test_files.h"
+
+extern char** environ;
+
+namespace vx::test {
+
+namespace {
+
+void drainInto(int fd, std::string& sink, bool& open) {
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+        sink.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0) {
+        open = false;
+    }
+}
+
+}  // namespace
+
+ProcessResult runProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& workingDir, const std::string& input,
+                         const std::vector<std::string>& environment) {
+    // Standard input comes from a file, so the child meets a real end of input.
+    TempDir scratch;
+    writeFileBytes(scratch / "stdin", bytesOf(input));
+    int out[2];
+    int err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe failed");
+
+    std::vector<std::string> argvStrings{program.string()};
+    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : argvStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
+    envStrings.insert(envStrings.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for (auto& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string stdinPath = (scratch / "stdin").string();
+
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int in = ::open(stdinPath.c_str(), O_RDONLY);
+        if (in < 0 || ::chdir(workingDir.c_str()) != 0) ::_exit(127);
+        ::dup2(in, 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        ::close(in);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::close(err[0]);
+        ::close(err[1]);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    ProcessResult result;
+    bool outOpen = true;
+    bool errOpen = true;
+    while (outOpen || errOpen) {
+        pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) continue;
+        if (outOpen && (fds[0].revents & (POLLIN | POLLHUP))) drainInto(out[0], result.output, outOpen);
+        if (errOpen && (fds[1].revents & (POLLIN | POLLHUP))) drainInto(err[0], result.errors, errOpen);
+    }
+    ::close(out[0]);
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+std::filesystem::path makeSelfExtractor(const std::filesystem::path& dir,
+                                        const std::vector<uint8_t>& archive,
+                                        const std::string& name) {
+    std::vector<uint8_t> image = readFileBytes(VELDORAX_STUB_PATH);
+    image.insert(image.end(), archive.begin(), archive.end());
+    const auto path = dir / name;
+    writeFileBytes(path, image);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+}
+
+ProcessResult runSelfExtractor(const std::filesystem::path& dir,
+                               const std::vector<std::string>& arguments, const std::string& input) {
+    return runProcess(dir / "VELDORAX.EXE", arguments, dir, input);
+}
+
+}  // namespace vx::test
