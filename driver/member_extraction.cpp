@@ -28,6 +28,10 @@ bool isUnsafeName(const char* name) {
     return false;
 }
 
+bool isNothingFound(uint16_t error) {
+    return error == DOS_FILE_NOT_FOUND || error == DOS_PATH_NOT_FOUND || error == DOS_NO_MORE_FILES;
+}
+
 uint16_t lengthOf(const char* text) {
     uint16_t length = 0;
     while (text[length] != '\0') ++length;
@@ -93,10 +97,15 @@ void extractMember(const char* targetPrefix) {
     char outputPath[OUTPUT_PATH_SIZE];
     append(outputPath, append(outputPath, 0, targetPrefix), header.name);
 
-    if (dos::findFirstFile(outputPath, EXISTENCE_MASK).error == DOS_OK) {
+    const DosResult found = dos::findFirstFile(outputPath, EXISTENCE_MASK);
+    if (found.error == DOS_OK) {
         writeText(outputPath);
         writeText(" exists.  Overwrite it?");
         if (!askYesNo()) return;
+    } else if (!isNothingFound(found.error)) {
+        // A search that failed may have missed a file: never replace one unasked.
+        reportRefused(found.error, outputPath);
+        return;
     }
     if (!targetCanBeReplaced(outputPath)) return;
 
