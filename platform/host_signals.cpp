@@ -1,0 +1,58 @@
+#include "platform/host_signals.h"
+
+#include <unistd.h>
+
+#include "platform/host_temporary_file.h"
+#include "platform/host_terminal.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int INTERRUPTING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+sigset_t interruptingSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int number : INTERRUPTING_SIGNALS) sigaddset(&set, number);
+    return set;
+}
+
+void onInterruptingSignal(int number) {
+    removePendingTemporaryFile();
+    restoreTerminal();
+
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(number, &standard, nullptr);
+    sigset_t self;
+    sigemptyset(&self);
+    sigaddset(&self, number);
+    sigprocmask(SIG_UNBLOCK, &self, nullptr);
+    raise(number);
+    _exit(128 + number);  // only if the default action let us live
+}
+
+}  // namespace
+
+void installSignalHandlers() {
+    struct sigaction handler {};
+    handler.sa_handler = onInterruptingSignal;
+    handler.sa_mask = interruptingSet();  // one clean-up at a time
+    for (const int number : INTERRUPTING_SIGNALS) {
+        struct sigaction previous {};
+        sigaction(number, nullptr, &previous);
+        if (previous.sa_handler == SIG_IGN) continue;
+        sigaction(number, &handler, nullptr);
+    }
+}
+
+SignalBlock::SignalBlock() {
+    const sigset_t set = interruptingSet();
+    sigprocmask(SIG_BLOCK, &set, &previous_);
+}
+
+SignalBlock::~SignalBlock() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+}  // namespace vx

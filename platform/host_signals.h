@@ -1,0 +1,26 @@
+// Interrupting signals (SIGINT, SIGTERM, SIGHUP, and SIGPIPE from a closed
+// console pipe): remove the pending temporary file, give the terminal its
+// mode back, then die of the same signal so the parent sees 128 + its number.
+#pragma once
+
+#include <signal.h>
+
+namespace vx {
+
+// Installs the handlers; a signal ignored when the program started (nohup,
+// background jobs) stays ignored.
+void installSignalHandlers();
+
+// Holds the interrupting signals back for as long as it lives.
+class SignalBlock {
+public:
+    SignalBlock();
+    ~SignalBlock();
+    SignalBlock(const SignalBlock&) = delete;
+    SignalBlock& operator=(const SignalBlock&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+}  // namespace vx

@@ -1,0 +1,122 @@
+#include "platform/host_temporary_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "platform/host_errors.h"
+#include "platform/host_file_access.h"
+#include "platform/host_paths.h"
+#include "platform/host_signals.h"
+
+namespace vx {
+
+namespace {
+
+// Read by the signal handler: the path is written only while the flag is
+// clear and the signals are blocked.
+char pendingPath[HOST_PATH_SIZE];
+volatile sig_atomic_t pendingActive = 0;
+
+constexpr int MAX_NAME_TRIES = 100;
+constexpr size_t NAME_LENGTH = sizeof TEMPORARY_NAME_START - 1 + TEMPORARY_RANDOM_LENGTH;
+
+uint64_t mixBits(uint64_t value) {
+    value += 0x9E3779B97F4A7C15u;
+    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9u;
+    value = (value ^ (value >> 27)) * 0x94D049BB133111EBu;
+    return value ^ (value >> 31);
+}
+
+uint64_t randomBits() {
+    uint64_t bits;
+    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) {
+        return bits;
+    }
+    // No entropy to be had yet: the clock, the process and a counter still
+    // make clashes rare, and a clash only costs another try.
+    static uint64_t counter = 0;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return mixBits(static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 20) ^
+                   (static_cast<uint64_t>(getpid()) << 40) ^ ++counter);
+}
+
+void writeRandomName(char* name) {
+    static constexpr char ALPHANUMERICS[] =
+        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    constexpr uint64_t RADIX = sizeof ALPHANUMERICS - 1;
+    std::memcpy(name, TEMPORARY_NAME_START, sizeof TEMPORARY_NAME_START - 1);
+    uint64_t bits = randomBits();  // 62^8 < 2^48: one draw is enough
+    for (size_t i = sizeof TEMPORARY_NAME_START - 1; i < NAME_LENGTH; ++i) {
+        name[i] = ALPHANUMERICS[bits % RADIX];
+        bits /= RADIX;
+    }
+    name[NAME_LENGTH] = '\0';
+}
+
+bool isDirectoryPrefix(const char* prefix, size_t length) {
+    if (length == 0) return true;
+    const char last = prefix[length - 1];
+    return last == '\\' || last == ':' || last == '/';
+}
+
+}  // namespace
+
+DosResult hostCreateUniqueFile(DosServices*, char* path, uint16_t size) {
+    const size_t prefixLength = strnlen(path, size);
+    if (prefixLength == size || !isDirectoryPrefix(path, prefixLength)) {
+        return {DOS_PATH_NOT_FOUND, 0};
+    }
+    if (hasDriveLetter(path)) return {DOS_INVALID_DRIVE, 0};
+    if (prefixLength + NAME_LENGTH + 1 > size) return {DOS_PATH_NOT_FOUND, 0};
+
+    char dosPath[HOST_PATH_SIZE];
+    if (prefixLength + NAME_LENGTH + 1 > sizeof dosPath) return {DOS_PATH_NOT_FOUND, 0};
+    std::memcpy(dosPath, path, prefixLength);
+
+    // No signal may come between the create and the note of the path.
+    SignalBlock block;
+    pendingActive = 0;
+    for (int attempt = 0; attempt < MAX_NAME_TRIES; ++attempt) {
+        writeRandomName(dosPath + prefixLength);
+        if (const uint16_t error = toHostPath(dosPath, pendingPath); error != DOS_OK) {
+            return {error, 0};
+        }
+        const int descriptor = openRetrying(pendingPath, O_RDWR | O_CREAT | O_EXCL, 0666);
+        if (descriptor < 0) {
+            if (errno == EEXIST) continue;
+            return {dosErrorForPath(errno, pendingPath), 0};
+        }
+        const DosResult result = handleResult(descriptor);
+        if (result.error != DOS_OK) {
+            unlink(pendingPath);
+            return result;
+        }
+        pendingActive = 1;
+        std::memcpy(path, dosPath, prefixLength + NAME_LENGTH + 1);
+        return result;
+    }
+    return {DOS_FILE_EXISTS, 0};
+}
+
+void forgetPendingTemporaryFile(const char* hostPath) {
+    if (pendingActive && std::strcmp(pendingPath, hostPath) == 0) pendingActive = 0;
+}
+
+void removePendingTemporaryFile() {
+    if (pendingActive) {
+        unlink(pendingPath);
+        pendingActive = 0;
+    }
+}
+
+void resetPendingTemporaryFile() { pendingActive = 0; }
+
+}  // namespace vx
