@@ -59,10 +59,12 @@ struct FaultInjector {
 void initFaultInjector(FaultInjector* injector, DosServices* inner);
 
 // The nth call (1-based) among the services in mask fails with dosCode.
+// Counting starts afresh with each plan; the fault happens once.
 void planFault(FaultInjector* injector, uint32_t mask, uint32_t n, uint16_t dosCode);
 
 // The nth write (1-based) stores only storedCount bytes (if it asked for more)
-// and reports success with that count, as a full disk does.
+// and reports success with that count, as a full disk does. The fault counts
+// as fired when the nth write comes, even if it asked for no more than that.
 void planShortWrite(FaultInjector* injector, uint32_t n, uint16_t storedCount);
 
 }  // namespace vx
