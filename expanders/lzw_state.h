@@ -1,0 +1,64 @@
+// How the LZW expander lays out its state in the state block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "expanders/expander_contract.h"
+
+namespace vx {
+
+inline constexpr uint16_t LZW_TABLE_SIZE = 8192;  // codes of up to 13 bits
+inline constexpr uint16_t LZW_STACK_SIZE = 8192;
+inline constexpr uint16_t LZW_MAX_WIDTH = 13;
+inline constexpr uint16_t LZW_CARRY_SIZE = LZW_MAX_WIDTH;  // one group at the widest
+
+enum LzwResumePoint : uint16_t {
+    LZW_RESUME_START = 0,
+    LZW_RESUME_EMIT_STRING = 1,
+    LZW_RESUME_EMIT_REPEAT = 2,
+    LZW_RESUME_CARRY = 3,
+    LZW_RESUME_CODE_READY = 4,
+};
+
+// The working variables, copied into the call's own storage at entry and
+// back before a return with 0.
+struct LzwWorkRecord {
+    uint16_t stackDepth;
+    uint16_t firstByte;
+    int16_t currentCode;
+    int16_t previousCode;
+    uint16_t lastByte;
+    uint8_t runLength;
+    uint16_t pendingRepeats;
+    uint16_t markerSeen;
+    int16_t codeWidth;
+    int16_t maxCode;
+    int16_t tableLimit;
+    int16_t groupBits;
+    int16_t bitOffset;
+    int16_t nextFree;
+    uint16_t groupBytes;
+    const uint8_t* readPointer;
+    const uint8_t* nextGroup;
+};
+
+struct LzwState {
+    LzwWorkRecord work;
+    uint16_t resumePoint;
+    uint16_t prefixTable[LZW_TABLE_SIZE];
+    uint8_t suffixTable[LZW_TABLE_SIZE];
+    uint8_t decodeStack[LZW_STACK_SIZE];
+    uint8_t carryBytes[LZW_CARRY_SIZE];
+    uint16_t carryCount;
+    uint16_t maxWidth;
+};
+
+// Host pointers make the record wider than on the original machine; the
+// block still has room for it.
+static_assert(sizeof(LzwState) <= STATE_BLOCK_SIZE);
+
+// The block begins at offset 0 of its segment, so it is aligned for this.
+inline LzwState* lzwStateOf(uint8_t* block) { return reinterpret_cast<LzwState*>(block); }
+
+}  // namespace vx

@@ -1,0 +1,231 @@
+#include "packer/lzw_encoder.h"
+
+#include <stdexcept>
+
+#include "expanders/lzw_expander.h"
+#include "packer/rle_encoder.h"
+
+namespace vx::pack {
+namespace {
+
+constexpr unsigned MAX_WIDTH = 13;
+constexpr unsigned GROUP_CODES = 8;
+
+// The decoder's counters, kept in step with it code by code, so that every
+// code is written at the width the decoder will read it with.
+struct DecoderCounters {
+    unsigned maxWidth;
+    unsigned tableLimit;
+    unsigned nextFree = 256;
+    unsigned codeWidth = 9;
+    unsigned maxCode = 511;
+
+    explicit DecoderCounters(unsigned width) : maxWidth(width), tableLimit(1u << width) {}
+
+    void clear() {
+        nextFree = 256;
+        codeWidth = 9;
+        maxCode = 511;
+    }
+    bool full() const { return nextFree >= tableLimit; }
+    // The decoder makes an entry for every code but a clear; true when the
+    // width grew, which ends the group.
+    bool afterCode() {
+        if (full()) return false;
+        ++nextFree;
+        if (nextFree <= maxCode) return false;
+        ++codeWidth;
+        maxCode = codeWidth == maxWidth ? tableLimit : (1u << codeWidth) - 1;
+        return true;
+    }
+};
+
+// Writes codes into groups of eight, each group as many bytes as its codes
+// are bits wide.
+class GroupWriter {
+public:
+    explicit GroupWriter(std::vector<uint8_t>& out) : out_(out) {}
+
+    void put(unsigned code, unsigned width) {
+        if (codesInGroup_ == 0) {
+            groupStart_ = out_.size();
+            groupWidth_ = width;
+            out_.resize(out_.size() + width, 0);
+        }
+        size_t bit = groupStart_ * 8 + size_t{codesInGroup_} * groupWidth_;
+        for (unsigned i = 0; i < width; ++i, ++bit) {
+            if ((code >> i) & 1) out_[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+        }
+        if (++codesInGroup_ == GROUP_CODES) codesInGroup_ = 0;
+    }
+    // The decoder skips the rest of the group after a clear code or a width change.
+    void endGroup() { codesInGroup_ = 0; }
+    bool inGroup() const { return codesInGroup_ != 0; }
+    // The last group keeps only the bytes its codes reach: the decoder reads
+    // every code that fits whole in the bytes it gets, and ceil(k·w/8) bytes
+    // leave fewer than w bits of padding, so no further code fits.
+    void finish() {
+        if (codesInGroup_ == 0) return;
+        out_.resize(groupStart_ + (size_t{codesInGroup_} * groupWidth_ + 7) / 8);
+        codesInGroup_ = 0;
+    }
+
+private:
+    std::vector<uint8_t>& out_;
+    size_t groupStart_ = 0;
+    unsigned groupWidth_ = 9;
+    unsigned codesInGroup_ = 0;
+};
+
+// Entries (prefix code, byte) -> code in open addressing; a clear only bumps
+// the generation, so it costs nothing.
+class Dictionary {
+public:
+    int find(unsigned prefix, uint8_t byte) const {
+        const uint32_t key = (prefix << 8) | byte;
+        for (uint32_t slot = hash(key);; slot = (slot + 1) & MASK) {
+            const Slot& s = slots_[slot];
+            if (s.generation != generation_) return -1;
+            if (s.key == key) return s.code;
+        }
+    }
+    void add(unsigned prefix, uint8_t byte, unsigned code) {
+        const uint32_t key = (prefix << 8) | byte;
+        uint32_t slot = hash(key);
+        while (slots_[slot].generation == generation_) slot = (slot + 1) & MASK;
+        slots_[slot] = {key, static_cast<uint16_t>(code), generation_};
+    }
+    void clear() { ++generation_; }
+
+private:
+    static constexpr uint32_t SIZE = 1u << 15;  // at most 8,192 entries: load stays low
+    static constexpr uint32_t MASK = SIZE - 1;
+    struct Slot {
+        uint32_t key = 0;
+        uint16_t code = 0;
+        uint32_t generation = 0;
+    };
+    static uint32_t hash(uint32_t key) { return (key * 2654435761u) >> 17; }
+    std::vector<Slot> slots_ = std::vector<Slot>(SIZE);
+    uint32_t generation_ = 1;
+};
+
+// When to start the dictionary afresh. Once it is full, the input is looked
+// at in windows of 2,048 bytes; a window whose ratio (input bytes per output
+// bit) falls more than 1% below the ratio of the whole stretch since the last
+// clear, its narrow-code growth phase included, says that a fresh dictionary
+// would do better. Shorter windows clear text on mere noise in its ratio;
+// longer ones react late to data that has changed.
+struct ClearRule {
+    size_t windowBytes = 2048;
+    double margin = 0.01;
+};
+
+class ClearMonitor {
+public:
+    explicit ClearMonitor(ClearRule rule) : rule_(rule) {}
+
+    void restart(size_t inputAt, size_t bitsAt) {
+        cycleInput_ = windowInput_ = inputAt;
+        cycleBits_ = windowBits_ = bitsAt;
+        watching_ = false;
+    }
+    // Called after every code once the dictionary is full.
+    bool shouldClear(size_t inputAt, size_t bitsAt) {
+        if (!watching_) {
+            watching_ = true;
+            windowInput_ = inputAt;
+            windowBits_ = bitsAt;
+            return false;
+        }
+        if (inputAt - windowInput_ < rule_.windowBytes) return false;
+        const double window = double(inputAt - windowInput_) / double(bitsAt - windowBits_);
+        const double cycle = double(inputAt - cycleInput_) / double(bitsAt - cycleBits_);
+        windowInput_ = inputAt;
+        windowBits_ = bitsAt;
+        return window < cycle * (1.0 - rule_.margin);
+    }
+
+private:
+    ClearRule rule_;
+    size_t cycleInput_ = 0;
+    size_t cycleBits_ = 0;
+    size_t windowInput_ = 0;
+    size_t windowBits_ = 0;
+    bool watching_ = false;
+};
+
+std::vector<uint8_t> encodeLzwWith(std::span<const uint8_t> data, unsigned maxWidth,
+                                   ClearRule rule, LzwEncodeStats* stats) {
+    if (maxWidth > MAX_WIDTH) throw std::invalid_argument("LZW code width above 13");
+    LzwEncodeStats counted;
+    std::vector<uint8_t> out;
+    out.reserve(data.size() / 2 + 16);
+    GroupWriter writer(out);
+    DecoderCounters counters(maxWidth);
+    Dictionary dictionary;
+    ClearMonitor monitor(rule);
+    size_t bits = 0;
+
+    auto put = [&](unsigned code) {
+        writer.put(code, counters.codeWidth);
+        bits += counters.codeWidth;
+        ++counted.codes;
+        if (counters.codeWidth > counted.widestCode) counted.widestCode = counters.codeWidth;
+    };
+
+    const size_t size = data.size();
+    size_t at = 0;
+    while (at < size) {
+        unsigned code = data[at++];
+        while (at < size) {
+            const int longer = dictionary.find(code, data[at]);
+            if (longer < 0) break;
+            code = static_cast<unsigned>(longer);
+            ++at;
+        }
+        if (counters.full()) ++counted.codesWithFullDictionary;
+        put(code);
+        if (counters.afterCode()) writer.endGroup();
+        if (at == size) break;
+        // The decoder makes this entry at the next code: this code followed
+        // by the first byte of the next string.
+        if (!counters.full()) {
+            dictionary.add(code, data[at], counters.nextFree);
+            continue;
+        }
+        if (maxWidth >= 9 && monitor.shouldClear(at, bits)) {
+            if (writer.inGroup()) ++counted.clearsMidGroup;
+            put(vx::CLEAR_CODE);
+            ++counted.clears;
+            writer.endGroup();
+            counters.clear();
+            dictionary.clear();
+            monitor.restart(at, bits);
+        }
+    }
+    writer.finish();
+    if (stats != nullptr) *stats = counted;
+    return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> encodeLzw(std::span<const uint8_t> data, unsigned maxWidth,
+                               LzwEncodeStats* stats) {
+    return encodeLzwWith(data, maxWidth, ClearRule{}, stats);
+}
+
+std::vector<uint8_t> packMethod8(std::span<const uint8_t> data, unsigned maxWidth) {
+    if (maxWidth > MAX_WIDTH) throw std::invalid_argument("LZW code width above 13");
+    std::vector<uint8_t> packed{static_cast<uint8_t>(maxWidth)};
+    const std::vector<uint8_t> codes = encodeLzw(encodeRunLength(data), maxWidth);
+    packed.insert(packed.end(), codes.begin(), codes.end());
+    return packed;
+}
+
+std::vector<uint8_t> packMethod9(std::span<const uint8_t> data) {
+    return encodeLzw(data, MAX_WIDTH);
+}
+
+}  // namespace vx::pack

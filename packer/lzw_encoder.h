@@ -1,0 +1,37 @@
+// LZW coding as methods 8 and 9 store it: codes from 9 bits wide up to a
+// chosen maximum, packed least significant bit first in groups of eight
+// codes, the clear code 256, no end code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace vx::pack {
+
+// What an encoding did, for tests and for the packing tool's report.
+struct LzwEncodeStats {
+    size_t codes = 0;                    // every code written, clear codes included
+    size_t clears = 0;                   // clear codes written
+    size_t clearsMidGroup = 0;           // clear codes that cut their group short
+    size_t codesWithFullDictionary = 0;  // codes written while no entry could be made
+    unsigned widestCode = 0;             // widest code width used
+};
+
+// The code stream for data with codes of at most maxWidth bits (0 to 13;
+// throws std::invalid_argument above). Below 9 no entry is ever made and
+// every code is a 9-bit byte value; at 9 the codes still grow to 10 bits.
+// Once the dictionary is full, a clear code starts it afresh when the
+// compression of the latest 2,048 input bytes falls more than 1% behind what
+// the dictionary achieved since it was last cleared.
+std::vector<uint8_t> encodeLzw(std::span<const uint8_t> data, unsigned maxWidth,
+                               LzwEncodeStats* stats = nullptr);
+
+// Method 8: the width byte, then the LZW code stream of the run-length coded data.
+std::vector<uint8_t> packMethod8(std::span<const uint8_t> data, unsigned maxWidth = 12);
+
+// Method 9: LZW with codes of at most 13 bits, no run-length stage.
+std::vector<uint8_t> packMethod9(std::span<const uint8_t> data);
+
+}  // namespace vx::pack
