@@ -13,6 +13,8 @@
 namespace vx::test {
 
 HostSession::HostSession(const SessionOptions& options) {
+    context = ExtractionContext{};
+    runLengthState = RunLengthState{};
     previousDir_ = std::filesystem::current_path();
     writeFileBytes(dir_ / ".console", {});
     writeFileBytes(dir_ / ".keys", bytesOf(options.keys));
@@ -47,11 +49,7 @@ void HostSession::writeOwnFile(std::span<const uint8_t> archive) {
     writeFileBytes(dir_ / "VELDORAX.EXE", archive);
 }
 
-uint8_t HostSession::run() {
-    context = ExtractionContext{};
-    runLengthState = RunLengthState{};
-    return runExtractor();
-}
+uint8_t HostSession::run() { return runExtractor(); }
 
 std::string HostSession::console() const {
     std::string text;

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +102,58 @@ std::filesystem::path makeSelfExtractor(const std::filesystem::path& dir,
 ProcessResult runSelfExtractor(const std::filesystem::path& dir,
                                const std::vector<std::string>& arguments, const std::string& input) {
     return runProcess(dir / "VELDORAX.EXE", arguments, dir, input);
+}
+
+ProcessResult runStoppedSelfExtractor(const std::filesystem::path& dir, int signal,
+                                      bool* temporarySeen) {
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    const std::string program = (dir / "VELDORAX.EXE").string();
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (in < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
+        ::dup2(in, 0);
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    const int capacity = ::fcntl(out[0], F_GETPIPE_SZ);
+    ProcessResult result;
+    for (int waited = 0; waited < 3000; ++waited) {
+        int pending = 0;
+        ::ioctl(out[0], FIONREAD, &pending);
+        if (pending >= capacity - 64) break;
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            ::close(out[0]);
+            if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+            return result;  // ended before it could be stopped
+        }
+        ::usleep(10000);
+    }
+    ::usleep(50000);  // let it settle in the blocked write
+    if (temporarySeen != nullptr) {
+        *temporarySeen = false;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            if (entry.path().filename().string().rfind(".vx", 0) == 0) *temporarySeen = true;
+        }
+    }
+    ::kill(pid, signal);
+    int status = 0;
+    // Reading unblocks a writer that the signal did not end.
+    std::string ignored;
+    bool open = true;
+    while (open) drainInto(out[0], ignored, open);
+    ::waitpid(pid, &status, 0);
+    ::close(out[0]);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
 }
 
 }  // namespace vx::test

@@ -29,4 +29,10 @@ ProcessResult runSelfExtractor(const std::filesystem::path& dir,
                                const std::vector<std::string>& arguments = {},
                                const std::string& input = {});
 
+// Runs dir/VELDORAX.EXE from dir with a console nobody reads, waits until it
+// blocks on the full console pipe, then sends it signal. temporarySeen tells
+// whether a temporary file (".vx...") stood in dir at that moment.
+ProcessResult runStoppedSelfExtractor(const std::filesystem::path& dir, int signal,
+                                      bool* temporarySeen = nullptr);
+
 }  // namespace vx::test

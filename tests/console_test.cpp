@@ -1,0 +1,207 @@
+// Console services on the real host layer: text, numbers, the error table,
+// memory sizing, the open and create wrappers, the prompt and the bar.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "console/buffer_sizing.h"
+#include "console/console_text.h"
+#include "console/dos_messages.h"
+#include "console/file_services.h"
+#include "console/progress_bar.h"
+#include "console/prompt.h"
+#include "driver/extraction_context.h"
+#include "platform/dos_calls.h"
+#include "tests/support/host_session.h"
+
+namespace vx {
+namespace {
+
+using test::HostSession;
+using test::SessionOptions;
+
+TEST(FormatDecimal, DigitsWithoutPaddingOrSeparators) {
+    const struct {
+        uint32_t value;
+        const char* text;
+    } cases[] = {
+        {0, "0"},           {7, "7"},
+        {4096, "4096"},     {999999999, "999999999"},
+        {1000000000, "1000000000"}, {4294967295u, "4294967295"},
+    };
+    for (const auto& c : cases) {
+        char buffer[DECIMAL_BUFFER_SIZE];
+        EXPECT_STREQ(formatDecimal(c.value, buffer), c.text);
+    }
+}
+
+TEST(ConsoleText, TextLinesAndNumbersReachTheConsoleUnchanged) {
+    HostSession session;
+    writeText("");
+    writeLine("");
+    writeText("A\xB0");
+    writeDecimal(4294967295u);
+    writeLine(" end");
+    EXPECT_EQ(session.console(), "\r\nA\xB0" "4294967295 end\r\n");
+}
+
+TEST(DosErrors, TableMessagesAndExitCode) {
+    const struct {
+        uint16_t code;
+        const char* message;
+    } cases[] = {
+        {15, "Invalid drive"},   {100, "Disk read error"},        {101, "Disk full or write error"},
+        {0, "Disk Error"},       {31, "Disk Error"},              {0x010F, "Invalid drive"},
+    };
+    for (const auto& c : cases) {
+        for (const uint8_t before : {0, 1, 2}) {
+            HostSession session;
+            context.ExitCode = before;
+            reportDosError(c.code);
+            EXPECT_EQ(session.console(), std::string(c.message) + "\r\n") << c.code;
+            EXPECT_EQ(context.ExitCode, 7);
+        }
+    }
+}
+
+TEST(DosErrors, NoMemoryRaisesToTwoOnly) {
+    const uint8_t cases[][2] = {{0, 2}, {1, 2}, {2, 2}, {7, 7}};
+    for (const auto& c : cases) {
+        HostSession session;
+        context.ExitCode = c[0];
+        reportNoMemory();
+        EXPECT_EQ(session.console(), "Insufficient Memory\r\n");
+        EXPECT_EQ(context.ExitCode, c[1]);
+    }
+}
+
+// Shrinks the program's block until exactly `largest` paragraphs are the
+// largest free block.
+void leaveLargestFreeBlock(uint16_t largest) {
+    const uint16_t program = dos::programSegment();
+    uint32_t keep = DEFAULT_ARENA_PARAGRAPHS - largest;
+    for (int tries = 0; tries < 4; ++tries) {
+        dos::resizeMemory(program, static_cast<uint16_t>(keep));
+        const uint16_t now = dos::allocateMemory(0xFFFF).value;
+        if (now == largest) return;
+        keep += now - largest;
+    }
+    FAIL() << "cannot arrange a largest free block of " << largest;
+}
+
+TEST(AllocateBuffer, SizingTable) {
+    const struct {
+        uint16_t largest;
+        uint16_t divisor;
+        uint16_t size;  // 0: refused
+    } cases[] = {
+        {800, 2, 0},       {877, 2, 0},       {878, 2, 1024},     {1200, 2, 3584},
+        {975, 1, 9216},    {8876, 2, 64512},  {30000, 2, 65024},
+    };
+    for (const auto& c : cases) {
+        HostSession session;
+        leaveLargestFreeBlock(c.largest);
+        const FarBuffer buffer = allocateBuffer(c.divisor);
+        EXPECT_EQ(buffer.size, c.size) << c.largest << "/" << c.divisor;
+        if (c.size == 0) {
+            EXPECT_EQ(session.console(), "Insufficient Memory\r\n");
+            EXPECT_EQ(context.ExitCode, 2);
+        } else {
+            EXPECT_EQ(session.console(), "");
+            // The block is really there: it can be written end to end.
+            uint8_t* bytes = dos::segmentAddress(buffer.segment);
+            bytes[0] = 1;
+            bytes[buffer.size - 1] = 2;
+        }
+    }
+}
+
+TEST(OpenAndCreate, RefusalsByCode) {
+    HostSession session;
+    context.ExitCode = 0;
+    EXPECT_EQ(openFile("MISSING.TXT"), INVALID_HANDLE);
+    test::writeFileBytes(session.dir() / "LOCKED.TXT", test::bytesOf("keep"));
+    chmod((session.dir() / "LOCKED.TXT").c_str(), 0444);
+    EXPECT_EQ(createFile("LOCKED.TXT"), INVALID_HANDLE);
+    EXPECT_EQ(session.console(), "Could not open MISSING.TXT\r\nCould not open LOCKED.TXT\r\n");
+    EXPECT_EQ(context.ExitCode, 0);
+    EXPECT_EQ(test::readFileBytes(session.dir() / "LOCKED.TXT"), test::bytesOf("keep"));
+
+    // From code 6 on only the table's message, without the name.
+    planFault(&session.faults(), serviceBit(SERVICE_CREATE), 1, 31);
+    EXPECT_EQ(createFile("NEW.TXT"), INVALID_HANDLE);
+    EXPECT_EQ(context.ExitCode, 7);
+    const std::string shown = session.console();
+    EXPECT_EQ(shown.substr(shown.size() - 12), "Disk Error\r\n");
+    EXPECT_EQ(shown.find("NEW.TXT"), std::string::npos);
+}
+
+TEST(OpenAndCreate, HandlesAndPosition) {
+    HostSession session;
+    const uint16_t created = createFile("NEW.TXT");
+    ASSERT_NE(created, INVALID_HANDLE);
+    dos::writeFile(created, reinterpret_cast<const uint8_t*>("abcdef"), 6);
+    EXPECT_EQ(currentPosition(created), 6u);
+    dos::closeFile(created);
+    const uint16_t opened = openFile("NEW.TXT");
+    ASSERT_NE(opened, INVALID_HANDLE);
+    dos::moveFilePointer(opened, 2, DOS_SEEK_START);
+    EXPECT_EQ(currentPosition(opened), 2u);
+    dos::closeFile(opened);
+    EXPECT_EQ(session.console(), "");
+}
+
+TEST(AskYesNo, KeySequences) {
+    const struct {
+        const char* keys;
+        uint16_t answer;
+        const char* shown;
+    } cases[] = {
+        {"xQy", 1, " [Y/N]:xQy\r\n"},
+        {"N", 0, " [Y/N]:N\r\n"},
+        {"n", 0, " [Y/N]:n\r\n"},
+        {"Y", 1, " [Y/N]:Y\r\n"},
+        {"", 0, " [Y/N]:\r\n"},         // no input: never overwrite
+        {"ab", 0, " [Y/N]:ab\r\n"},     // input ends before an answer
+        {"\r\ny", 1, " [Y/N]:\r\ny\r\n"},
+    };
+    for (const auto& c : cases) {
+        SessionOptions options;
+        options.keys = c.keys;
+        HostSession session(options);
+        EXPECT_EQ(askYesNo(), c.answer) << c.keys;
+        EXPECT_EQ(session.console(), c.shown) << c.keys;
+    }
+}
+
+TEST(ProgressBar, CellsDue) {
+    const struct {
+        uint32_t done;
+        uint32_t total;
+        uint16_t before;
+        uint16_t after;
+        size_t written;
+    } cases[] = {
+        {30000, 100000, 2, 3, 1},   // the worked example
+        {99999, 100000, 0, 9, 9},   // the tenth cell only at the total
+        {0, 0, 0, 10, 10},          // empty member: full at once
+        {5, 5, 0, 10, 10},
+        {900, 5, 4, 10, 6},         // past the total: stays full
+        {70000, 65536, 0, 10, 10},  // scaled once
+        {50, 100, 5, 5, 0},         // nothing new
+        {10, 100, 5, 1, 0},         // a smaller count is stored, nothing drawn
+        {0xFFFFFFFF, 1, 0, 10, 10},
+    };
+    for (const auto& c : cases) {
+        HostSession session;
+        uint16_t drawn = c.before;
+        advanceProgressBar(c.done, c.total, 10, drawn);
+        EXPECT_EQ(drawn, c.after) << c.done << "/" << c.total;
+        EXPECT_EQ(session.console(), std::string(c.written, '\xDB')) << c.done << "/" << c.total;
+    }
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,116 @@
+// The built stub run as a real process on self-extracting files.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "packer/archive_writer.h"
+#include "packer/stub_config.h"
+#include "tests/support/console_expectations.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/test_files.h"
+
+namespace vx {
+namespace {
+
+using namespace vx::test;
+
+TEST(StubProcess, WholeRunExactConsoleAndExitCode) {
+    TempDir dir;
+    writeFileBytes(dir / "OLD.TXT", bytesOf("old contents"));
+    const auto fresh = bytesOf("new contents\r\n");
+    const auto data = bytesOf("some data");
+    MemberHeader broken = pack::makeMemberHeader("BROKEN.DAT", METHOD_STORED, data, data, 0, 0);
+    broken.crc ^= 0x0101;
+    pack::ArchiveWriter archive;
+    archive.addText("Welcome to the demo.");
+    archive.addText("");
+    archive.addStored("OLD.TXT", fresh);
+    archive.addMember(pack::makeMemberHeader("ODD.BIN", 5, data, data, 0, 0), data);
+    archive.addMember(broken, data);
+    archive.addStored("EMPTY", {});
+    archive.addEnd();
+    makeSelfExtractor(dir.path(), archive.bytes());
+
+    const ProcessResult result = runSelfExtractor(dir.path(), {}, "xy");
+    EXPECT_EQ(result.output,
+              "Welcome to the demo.\r\n"
+              "\r\n"
+              "OLD.TXT exists.  Overwrite it? [Y/N]:xy\r\n" +
+                  finished("OLD.TXT") +
+                  "compression type 5 not supported.\r\n" +
+                  damaged("BROKEN.DAT") + finished("EMPTY"));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(readFileBytes(dir / "OLD.TXT"), fresh);
+    EXPECT_FALSE(std::filesystem::exists(dir / "BROKEN.DAT"));
+    EXPECT_EQ(std::filesystem::file_size(dir / "EMPTY"), 0u);
+}
+
+TEST(StubProcess, CorpusStoredArchiveIntoATargetFolder) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "out");
+    makeSelfExtractor(dir.path(), readFileBytes(corpusPath("method2/archive.bin")));
+    const ProcessResult result = runSelfExtractor(dir.path(), {"out"});
+    EXPECT_EQ(result.exitCode, 0) << result.output << result.errors;
+    for (const char* name : {"PROSE.TXT", "NOISE.BIN", "RUNS.BIN", "TABLE.DAT", "ONE.TXT", "EMPTY.TXT"}) {
+        EXPECT_EQ(readFileBytes(dir / "out" / name), readFileBytes(corpusPath(std::string("expected/") + name)))
+            << name;
+    }
+}
+
+TEST(StubProcess, StartUpRefusals) {
+    {
+        // The stub looks for itself under the name in its configuration block.
+        TempDir dir;
+        pack::ArchiveWriter archive;
+        archive.addEnd();
+        makeSelfExtractor(dir.path(), archive.bytes(), "SETUP.EXE");
+        const ProcessResult result = runProcess(dir / "SETUP.EXE", {}, dir.path());
+        EXPECT_EQ(result.output, "Could not open VELDORAX.EXE\r\n");
+        EXPECT_EQ(result.exitCode, 1);
+    }
+    {
+        TempDir dir;
+        makeSelfExtractor(dir.path(), {});
+        const ProcessResult result = runSelfExtractor(dir.path(), {std::string(79, 'd')});
+        EXPECT_EQ(result.output, "Directory name too long.\r\n");
+        EXPECT_EQ(result.exitCode, 1);
+    }
+}
+
+TEST(StubProcess, ArchiveStartAtOrPastTheEnd) {
+    for (const uint32_t extra : {0u, 5u}) {
+        TempDir dir;
+        const auto path = makeSelfExtractor(dir.path(), {});
+        auto image = readFileBytes(path);
+        ASSERT_EQ(pack::patchStubConfig(image, static_cast<uint32_t>(image.size()) + extra, "VELDORAX.EXE"), "");
+        writeFileBytes(path, image);
+        const ProcessResult result = runSelfExtractor(dir.path());
+        EXPECT_EQ(result.output, BAD_HEADER);
+        // Exactly at the end: an archive without records; past it: a broken file.
+        EXPECT_EQ(result.exitCode, extra == 0 ? 0 : 1);
+    }
+}
+
+TEST(StubProcess, SignalRemovesTheTemporaryFile) {
+    // Many members and a console nobody reads: the stub blocks writing to the
+    // console while a member's temporary file is open, and is stopped there.
+    TempDir dir;
+    pack::ArchiveWriter archive;
+    for (int i = 0; i < 3000; ++i) archive.addStored("F" + std::to_string(i), bytesOf("x"));
+    archive.addEnd();
+    makeSelfExtractor(dir.path(), archive.bytes());
+    bool temporarySeen = false;
+    const ProcessResult result = runStoppedSelfExtractor(dir.path(), SIGTERM, &temporarySeen);
+    EXPECT_TRUE(temporarySeen);
+    EXPECT_EQ(result.signal, SIGTERM);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_NE(name.rfind(".vx", 0), 0u) << name;
+        if (name != "VELDORAX.EXE") EXPECT_EQ(readFileBytes(entry.path()), bytesOf("x")) << name;
+    }
+}
+
+}  // namespace
+}  // namespace vx
