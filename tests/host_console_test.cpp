@@ -1,0 +1,209 @@
+// Console output and key input of the host layer: bytes to a file pass
+// unchanged, a terminal gets code page 437 in UTF-8, keys come one at a time
+// and are echoed, and the end of input is an answer of its own.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/dos_calls.h"
+#include "platform/host_code_page.h"
+#include "platform/host_platform.h"
+#include "tests/support/test_files.h"
+
+namespace vx {
+namespace {
+
+using test::bytesOf;
+using test::readFileBytes;
+using test::TempDir;
+using test::writeFileBytes;
+
+// Starts the host layer with console output into a file and keys from a file.
+class ConsoleFiles {
+public:
+    explicit ConsoleFiles(const std::string& keys) {
+        writeFileBytes(dir / "keys", bytesOf(keys));
+        console_ = open((dir / "console").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        keyboard_ = open((dir / "keys").c_str(), O_RDONLY);
+        start(keyboard_);
+    }
+    ~ConsoleFiles() {
+        close(console_);
+        close(keyboard_);
+    }
+    void start(int keyboard) {
+        HostOptions options;
+        options.consoleFd = console_;
+        options.keyboardFd = keyboard;
+        const char* argv[] = {"veldorax"};
+        installDosServices(startHostPlatform(1, argv, options));
+    }
+    std::string console() const {
+        const auto bytes = readFileBytes(dir / "console");
+        return {bytes.begin(), bytes.end()};
+    }
+
+    TempDir dir;
+
+private:
+    int console_ = -1;
+    int keyboard_ = -1;
+};
+
+TEST(HostConsole, BytesReachAFileUnchanged) {
+    ConsoleFiles files("");
+    std::string all;
+    for (int c = 0; c < 256; ++c) {
+        dos::displayChar(static_cast<uint8_t>(c));
+        all += static_cast<char>(c);
+    }
+    EXPECT_EQ(files.console(), all);
+}
+
+TEST(CodePage437, UpperHalfInUtf8AndLowerHalfUnchanged) {
+    const struct {
+        uint8_t character;
+        std::string utf8;
+    } cases[] = {
+        {0xB0, "\u2591"},  // light shade: the empty cell of the bar
+        {0xDB, "\u2588"},  // full block: a drawn cell
+        {0x80, "\u00C7"},  {0x9E, "\u20A7"}, {0xB3, "\u2502"}, {0xC4, "\u2500"},
+        {0xE1, "\u00DF"},  {0xEC, "\u221E"}, {0xFE, "\u25A0"}, {0xFF, "\u00A0"},
+        {'A', "A"},        {0x08, "\b"},     {0x0D, "\r"},     {0x0A, "\n"},
+        {0x00, std::string(1, '\0')},        {0x7F, "\x7F"},
+    };
+    for (const auto& c : cases) {
+        uint8_t out[3] = {};
+        const size_t length = codePage437ToUtf8(c.character, out);
+        EXPECT_EQ(std::string(out, out + length), c.utf8) << std::hex << int{c.character};
+    }
+}
+
+TEST(HostConsole, KeysFromAFileAreEchoedUntilTheInputEnds) {
+    ConsoleFiles files("xY");
+    EXPECT_EQ(dos::readKeyWithEcho(), 'x');
+    EXPECT_EQ(dos::readKeyWithEcho(), 'Y');
+    EXPECT_EQ(dos::readKeyWithEcho(), KEY_INPUT_ENDED);
+    EXPECT_EQ(dos::readKeyWithEcho(), KEY_INPUT_ENDED);
+    EXPECT_EQ(files.console(), "xY");
+}
+
+TEST(HostConsole, AReadErrorEndsKeyInputWithoutEcho) {
+    ConsoleFiles files("y");
+    files.start(-1);
+    EXPECT_EQ(dos::readKeyWithEcho(), KEY_INPUT_ENDED);
+    const int folder = open(files.dir.path().c_str(), O_RDONLY);  // a folder cannot be read
+    files.start(folder);
+    EXPECT_EQ(dos::readKeyWithEcho(), KEY_INPUT_ENDED);
+    close(folder);
+    EXPECT_EQ(files.console(), "");
+}
+
+// A pseudo-terminal: the program gets the slave side as its console.
+class PseudoTerminal {
+public:
+    PseudoTerminal() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
+            slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        }
+    }
+    ~PseudoTerminal() {
+        if (slave >= 0) close(slave);
+        if (master >= 0) close(master);
+    }
+    tcflag_t localModes() const {
+        struct termios mode {};
+        tcgetattr(slave, &mode);
+        return mode.c_lflag;
+    }
+    // Waits until the program has switched the terminal to single keys.
+    bool awaitSingleKeyMode() const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while ((localModes() & ICANON) != 0) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    std::string readOutput(size_t count) const {
+        std::string output;
+        while (output.size() < count) {
+            struct pollfd ready = {master, POLLIN, 0};
+            if (poll(&ready, 1, 10000) != 1) break;
+            char buffer[64];
+            const ssize_t got = read(master, buffer, sizeof buffer);
+            if (got <= 0) break;
+            output.append(buffer, static_cast<size_t>(got));
+        }
+        return output;
+    }
+
+    int master = -1;
+    int slave = -1;
+};
+
+TEST(HostConsole, TerminalGetsSingleKeysAndUtf8) {
+    PseudoTerminal terminal;
+    ASSERT_GE(terminal.slave, 0);
+    HostOptions options;
+    options.consoleFd = terminal.slave;
+    options.keyboardFd = terminal.slave;
+    const char* argv[] = {"veldorax"};
+    installDosServices(startHostPlatform(1, argv, options));
+
+    uint16_t key = 0;
+    std::thread reader([&] { key = dos::readKeyWithEcho(); });
+    const bool switched = terminal.awaitSingleKeyMode();
+    EXPECT_NE(terminal.localModes() & ISIG, 0u) << "Ctrl-C must still interrupt";
+    // No Enter follows: a single key must be enough.
+    ASSERT_EQ(write(terminal.master, "y", 1), 1);
+    reader.join();
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(key, 'y');
+    EXPECT_EQ(terminal.localModes() & (ICANON | ECHO), tcflag_t{ICANON | ECHO});
+
+    dos::displayChar(0xB0);
+    dos::displayChar(0xDB);
+    dos::displayChar('A');
+    // The echo comes from the program alone, once.
+    const std::string expected = "y\u2591\u2588A";
+    EXPECT_EQ(terminal.readOutput(expected.size()), expected);
+}
+
+TEST(HostConsole, AnInterruptDuringKeyInputRestoresTheTerminal) {
+    PseudoTerminal terminal;
+    ASSERT_GE(terminal.slave, 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        HostOptions options;
+        options.consoleFd = terminal.slave;
+        options.keyboardFd = terminal.slave;
+        const char* argv[] = {"veldorax"};
+        installDosServices(startHostPlatform(1, argv, options));
+        dos::readKeyWithEcho();
+        _exit(90);
+    }
+    const bool switched = terminal.awaitSingleKeyMode();
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(switched);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_EQ(terminal.localModes() & (ICANON | ECHO), tcflag_t{ICANON | ECHO});
+}
+
+}  // namespace
+}  // namespace vx
