@@ -1,0 +1,55 @@
+// Expands members into nothing with the extractor's own expanders, driven the
+// way its expansion loop drives them, and checks what they produce.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "driver/extraction_context.h"
+#include "expanders/run_length_expander.h"
+
+namespace vx::pack {
+
+enum class MemberVerdict {
+    Sound,           // the header's CRC and size
+    CrcMismatch,     // the CRC differs
+    SizeMismatch,    // the CRC matches but not the size, or more than the size came out
+    NoWidthByte,     // method 8 cut off before its code-width byte
+    TooManyBits,     // method 8 with a code width above 13
+    Unsupported,     // a method the extractor skips
+    ExpanderFault,   // an expander broke its calling contract (would hang the extractor)
+};
+
+struct MemberTest {
+    MemberVerdict verdict = MemberVerdict::Sound;
+    uint16_t crc = 0;       // of what was produced
+    uint64_t produced = 0;  // bytes produced
+    uint8_t width = 0;      // method 8: the code-width byte
+};
+
+// Words a verdict for a report line.
+const char* describeVerdict(MemberVerdict verdict);
+
+// Members must be tested in archive order: the last plain byte of one
+// method-3 member carries over into the next, as in the extractor. The
+// run-length state is process-wide, so only one tester works at a time.
+class ArchiveTester {
+public:
+    ArchiveTester();
+
+    // following: the archive's bytes from the end of the member's header on,
+    // up to the end of the file; the member reads at most packedSize of them.
+    MemberTest test(const MemberHeader& header, std::span<const uint8_t> following);
+
+    // For trial expansions that must leave no trace.
+    RunLengthState runLengthSnapshot() const;
+    void restoreRunLength(const RunLengthState& saved);
+
+private:
+    std::vector<uint8_t> state_;
+    std::vector<uint8_t> input_;
+    std::vector<uint8_t> output_;
+};
+
+}  // namespace vx::pack

@@ -1,0 +1,78 @@
+#include "packer/command_attach.h"
+
+#include <cstdio>
+#include <optional>
+#include <span>
+
+#include "packer/archive_scanner.h"
+#include "packer/command_error.h"
+#include "packer/command_line.h"
+#include "packer/output_file.h"
+#include "packer/self_extractor.h"
+
+namespace vx::pack {
+
+const char ATTACH_HELP[] =
+    "Usage: vxpack attach [--stub PATH] ARCHIVE OUTPUT\n"
+    "\n"
+    "Writes OUTPUT, a self-extracting program made of the extractor and ARCHIVE,\n"
+    "a bare archive (or a self-extracting file, whose archive moves to the new\n"
+    "extractor). The archive must read cleanly to its end record.\n"
+    "The extractor opens itself by OUTPUT's file name, which must be a DOS name:\n"
+    "1 to 8 characters, optionally a dot and 1 to 3 more.\n"
+    "\n"
+    "  --stub PATH  the extractor program to use\n"
+    "  -h, --help   show this help\n";
+
+int runAttach(const std::vector<std::string>& arguments, const std::filesystem::path& builtInStub) {
+    ArgumentCursor cursor("attach", arguments);
+    std::vector<std::string> operands;
+    std::optional<std::filesystem::path> stubPath;
+    bool isOption = false;
+    while (const auto arg = cursor.take(isOption)) {
+        if (!isOption) {
+            operands.push_back(*arg);
+            continue;
+        }
+        const std::string_view name = ArgumentCursor::nameOf(*arg);
+        if (isHelpOption(*arg)) {
+            std::fputs(ATTACH_HELP, stdout);
+            return 0;
+        } else if (name == "--stub") {
+            stubPath = cursor.valueOf(name, *arg);
+        } else {
+            cursor.fail("unknown option '" + *arg + "'");
+        }
+    }
+    if (operands.size() != 2) cursor.fail("name an ARCHIVE and an OUTPUT");
+    const std::filesystem::path archivePath = operands[0];
+    const std::filesystem::path output = operands[1];
+
+    const std::string ownName = output.filename().string();
+    requireOwnFileName(ownName, false);
+    const std::filesystem::path stubFile = stubPath ? *stubPath : findStub(builtInStub);
+    std::vector<uint8_t> stub = loadStub(stubFile);
+    prepareStub(stub, ownName, stubFile);
+
+    const std::vector<uint8_t> file = readWholeFile(archivePath);
+    const ArchiveLocation location = locateArchive(file);
+    const auto archive = std::span<const uint8_t>(file).subspan(std::min(location.start, file.size()));
+    const ArchiveScan scan = scanArchive(archive);
+    if (!scan.clean()) {
+        const std::string why = !scan.damage.empty() ? scan.damage.front().problem
+                                                     : std::string("a member is cut short");
+        throw CommandError(quotedName(archivePath) + " is not a sound archive: " + why);
+    }
+    if (stub.size() + archive.size() > SELF_EXTRACTOR_SIZE_LIMIT) {
+        throw CommandError("cannot write " + quotedName(output) +
+                           ": it would pass 4 GiB, more than the extractor can address");
+    }
+
+    OutputFile out(output, 0755);
+    out.write(stub);
+    out.write(archive);
+    out.commit();
+    return 0;
+}
+
+}  // namespace vx::pack

@@ -1,0 +1,16 @@
+// vxpack create: packs files (and texts) into a self-extracting file or a
+// bare archive.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vx::pack {
+
+extern const char CREATE_HELP[];
+
+// Exit status; throws CommandError on failure, having written nothing.
+int runCreate(const std::vector<std::string>& arguments, const std::filesystem::path& builtInStub);
+
+}  // namespace vx::pack

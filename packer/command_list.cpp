@@ -1,0 +1,116 @@
+#include "packer/command_list.h"
+
+#include <cstdio>
+#include <string>
+
+#include "packer/archive_file.h"
+#include "packer/command_error.h"
+#include "packer/command_line.h"
+#include "packer/dos_date_time.h"
+
+namespace vx::pack {
+
+const char LIST_HELP[] =
+    "Usage: vxpack list FILE\n"
+    "\n"
+    "Lists the members of FILE, a self-extracting file or a bare archive, one a\n"
+    "line (method, packed and original size, space saved, date and time, CRC,\n"
+    "name), with the texts in their places, then the totals. Damage is reported\n"
+    "and passed over the way the extractor passes over it; the exit status is\n"
+    "then 1.\n"
+    "\n"
+    "  -h, --help  show this help\n";
+
+namespace {
+
+// Space saved, in whole percent; negative when packing made the member larger.
+std::string savedPercent(uint64_t packed, uint64_t original) {
+    if (original == 0) return "0%";
+    const auto saved = static_cast<int64_t>(original) - static_cast<int64_t>(packed);
+    const int64_t percent = (saved * 200 + (saved >= 0 ? 1 : -1) * static_cast<int64_t>(original)) /
+                            (2 * static_cast<int64_t>(original));
+    return std::to_string(percent) + "%";
+}
+
+// Texts are shown as the extractor would write them, but a byte the terminal
+// would act upon or garble is written as \xHH.
+std::string escapedText(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F || c == '\\' || c == '"') {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            out += escape;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string plural(size_t count, const char* word) {
+    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+void printListing(const ArchiveFile& archive) {
+    if (archive.location.selfExtracting) {
+        std::printf("Archive: %s (self-extracting, archive at offset %zu)\n",
+                    archive.path.c_str(), archive.location.start);
+    } else {
+        std::printf("Archive: %s\n", archive.path.c_str());
+    }
+    std::printf("Method    Packed  Original  Saved  Date       Time      CRC   Name\n");
+    std::printf("------  --------  --------  -----  -------------------  ----  ------------\n");
+    uint64_t packedTotal = 0;
+    uint64_t originalTotal = 0;
+    size_t members = 0;
+    size_t texts = 0;
+    for (const ArchiveRecord& record : archive.scan.records) {
+        if (record.kind == ArchiveRecord::Kind::Text) {
+            std::printf("  text  \"%s\"\n", escapedText(record.text).c_str());
+            ++texts;
+            continue;
+        }
+        const MemberHeader& h = record.header;
+        std::printf("%6u  %8u  %8u  %5s  %s  %04X  %s\n", unsigned{h.method},
+                    unsigned{h.packedSize}, unsigned{h.originalSize},
+                    savedPercent(h.packedSize, h.originalSize).c_str(),
+                    formatDosStamp(h.date, h.time).c_str(), unsigned{h.crc}, h.name);
+        packedTotal += h.packedSize;
+        originalTotal += h.originalSize;
+        ++members;
+    }
+    std::printf("------  --------  --------  -----                              ------------\n");
+    std::printf("        %8llu  %8llu  %5s                              %s, %s\n",
+                static_cast<unsigned long long>(packedTotal),
+                static_cast<unsigned long long>(originalTotal),
+                savedPercent(packedTotal, originalTotal).c_str(), plural(members, "member").c_str(),
+                plural(texts, "text").c_str());
+}
+
+}  // namespace
+
+int runList(const std::vector<std::string>& arguments) {
+    ArgumentCursor cursor("list", arguments);
+    std::optional<std::string> file;
+    bool isOption = false;
+    while (const auto arg = cursor.take(isOption)) {
+        if (isOption) {
+            if (isHelpOption(*arg)) {
+                std::fputs(LIST_HELP, stdout);
+                return 0;
+            }
+            cursor.fail("unknown option '" + *arg + "'");
+        }
+        if (file) cursor.fail("one FILE at a time");
+        file = *arg;
+    }
+    if (!file) cursor.fail("no FILE named");
+    const ArchiveFile archive = openArchiveFile(*file);
+    printListing(archive);
+    std::fflush(stdout);
+    return reportDamage(archive) ? 1 : 0;
+}
+
+}  // namespace vx::pack

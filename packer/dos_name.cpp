@@ -1,0 +1,146 @@
+#include "packer/dos_name.h"
+
+#include <array>
+#include <cstring>
+#include <stdexcept>
+
+#include "driver/extraction_context.h"
+#include "driver/record_reader.h"
+
+namespace vx::pack {
+
+namespace {
+
+constexpr size_t BASE_LIMIT = 8;
+constexpr size_t EXTENSION_LIMIT = 3;
+
+// Names DOS gives to its devices: a file called so, with any extension,
+// would never reach the disk.
+constexpr std::array<std::string_view, 23> DEVICE_NAMES = {
+    "CON",  "PRN",  "AUX",  "NUL",  "CLOCK$", "COM1", "COM2", "COM3",
+    "COM4", "COM5", "COM6", "COM7", "COM8",   "COM9", "LPT1", "LPT2",
+    "LPT3", "LPT4", "LPT5", "LPT6", "LPT7",   "LPT8", "LPT9"};
+
+bool isPrintable(unsigned char c) { return c > 0x20 && c < 0x7F; }
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// One character per host character: a multi-byte UTF-8 sequence becomes a
+// single '_', not one per byte.
+std::string sanitise(std::string_view hostName) {
+    std::string out;
+    for (size_t i = 0; i < hostName.size(); ++i) {
+        const auto c = static_cast<unsigned char>(hostName[i]);
+        if (c >= 0xC0) {
+            while (i + 1 < hostName.size() &&
+                   (static_cast<unsigned char>(hostName[i + 1]) & 0xC0) == 0x80) {
+                ++i;
+            }
+            out.push_back('_');
+        } else if (c == '.') {
+            out.push_back('.');
+        } else if (!isPrintable(c) || isDosForbidden(static_cast<char>(c))) {
+            out.push_back('_');
+        } else {
+            out.push_back(upper(static_cast<char>(c)));
+        }
+    }
+    return out;
+}
+
+std::string joined(std::string_view base, std::string_view extension) {
+    std::string name(base);
+    if (!extension.empty()) {
+        name.push_back('.');
+        name.append(extension);
+    }
+    return name;
+}
+
+bool isDeviceName(std::string_view base) {
+    for (const auto device : DEVICE_NAMES) {
+        if (base == device) return true;
+    }
+    return false;
+}
+
+void checkCarriable(const std::string& name) {
+    MemberHeader header{};
+    header.marker = MEMBER_MARKER;
+    header.method = METHOD_STORED;
+    std::memcpy(header.name, name.data(), std::min(name.size(), size_t{MEMBER_NAME_SIZE}));
+    if (name.size() >= MEMBER_NAME_SIZE || !isMemberHeaderPlausible(header)) {
+        throw std::logic_error("member name the extractor would refuse: " + name);
+    }
+}
+
+}  // namespace
+
+bool isDosForbidden(char c) {
+    return std::strchr("\"*+,/:;<=>?[\\]|", c) != nullptr && c != '\0';
+}
+
+std::string dosNameProblem(std::string_view name) {
+    if (name.empty()) return "the name is empty";
+    for (const char c : name) {
+        if (!isPrintable(static_cast<unsigned char>(c))) {
+            return "it holds a blank, a control character or a character outside ASCII";
+        }
+        if (isDosForbidden(c)) {
+            return std::string("DOS does not allow the character '") + c + "' in a file name";
+        }
+    }
+    const size_t dot = name.find('.');
+    const std::string_view base = name.substr(0, dot);
+    if (base.empty()) return "nothing stands in front of the dot";
+    if (base.size() > BASE_LIMIT) return "more than 8 characters stand in front of the dot";
+    if (dot == std::string_view::npos) return {};
+    const std::string_view extension = name.substr(dot + 1);
+    if (extension.find('.') != std::string_view::npos) return "it has more than one dot";
+    if (extension.empty()) return "nothing follows the dot";
+    if (extension.size() > EXTENSION_LIMIT) return "more than 3 characters follow the dot";
+    return {};
+}
+
+std::string DosNameMapper::map(std::string_view hostName) {
+    std::string name = sanitise(hostName);
+    // Only the last dot separates the extension; a leading one (a hidden
+    // file) does not.
+    const size_t dot = name.rfind('.');
+    std::string base = name;
+    std::string extension;
+    if (dot != std::string::npos && dot != 0) {
+        base = name.substr(0, dot);
+        extension = name.substr(dot + 1);
+    }
+    for (char& c : base) {
+        if (c == '.') c = '_';
+    }
+    if (base.empty()) base = "_";
+    if (isDeviceName(base)) base.push_back('_');
+
+    bool shortened = base.size() > BASE_LIMIT || extension.size() > EXTENSION_LIMIT;
+    if (extension.size() > EXTENSION_LIMIT) extension.resize(EXTENSION_LIMIT);
+    std::string chosen = joined(base, extension);
+    if (shortened || isTaken(chosen)) {
+        for (unsigned n = 1;; ++n) {
+            const std::string tail = "~" + std::to_string(n);
+            if (tail.size() >= BASE_LIMIT) throw std::runtime_error("no free short name for " + name);
+            chosen = joined(base.substr(0, BASE_LIMIT - tail.size()) + tail, extension);
+            if (!isTaken(chosen)) break;
+        }
+    }
+    checkCarriable(chosen);
+    taken_.insert(chosen);
+    return chosen;
+}
+
+bool isRealRenaming(std::string_view hostName, std::string_view member) {
+    if (hostName.size() != member.size()) return true;
+    for (size_t i = 0; i < hostName.size(); ++i) {
+        if (upper(hostName[i]) != member[i]) return true;
+    }
+    return false;
+}
+
+}  // namespace vx::pack

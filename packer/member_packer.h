@@ -1,0 +1,34 @@
+// Packs one member's bytes by a chosen method, or by every method to find
+// the smallest.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace vx::pack {
+
+// `auto`, or one method.
+struct MethodChoice {
+    bool automatic = true;
+    uint8_t method = 0;
+};
+
+// "auto", "2", "3", "8", "9" or "10"; none otherwise.
+std::optional<MethodChoice> parseMethodChoice(std::string_view text);
+
+struct PackedMember {
+    uint8_t method;
+    std::vector<uint8_t> packed;
+};
+
+// The packed bytes of data by method (2, 3, 8, 9 or 10).
+std::vector<uint8_t> packWithMethod(uint8_t method, std::span<const uint8_t> data);
+
+// What choice allows, smallest first; among equal sizes the lower method
+// first, so that the simplest expansion wins a tie.
+std::vector<PackedMember> packCandidates(std::span<const uint8_t> data, MethodChoice choice);
+
+}  // namespace vx::pack

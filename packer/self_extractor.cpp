@@ -1,0 +1,115 @@
+#include "packer/self_extractor.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "driver/extraction_context.h"
+#include "packer/command_error.h"
+#include "packer/dos_name.h"
+#include "packer/stub_config.h"
+
+namespace vx::pack {
+
+namespace {
+
+constexpr const char* STUB_NAME = "veldorax";
+
+// The first configuration block. A stub stored as a member of the archive
+// brings a second signature along, so uniqueness cannot be asked for here.
+std::optional<ConfigBlock> firstConfigBlock(std::span<const uint8_t> file) {
+    static constexpr char signature[] = VELDORAX_CONFIG_SIGNATURE;
+    const auto* first = reinterpret_cast<const uint8_t*>(signature);
+    const auto found = std::search(file.begin(), file.end(), first, first + CONFIG_SIGNATURE_SIZE);
+    const auto offset = static_cast<size_t>(found - file.begin()) + CONFIG_SIGNATURE_SIZE;
+    if (found == file.end() || offset + sizeof(ConfigBlock) > file.size()) return std::nullopt;
+    ConfigBlock block;
+    std::memcpy(&block, file.data() + offset, sizeof block);
+    return block;
+}
+
+}  // namespace
+
+void requireOwnFileName(const std::string& ownFileName, bool mentionBare) {
+    const std::string problem = dosNameProblem(ownFileName);
+    if (problem.empty()) return;
+    throw CommandError("cannot name a self-extracting file " + quotedName(ownFileName) + ": " +
+                       problem +
+                       ". It opens itself by this name, which must be a DOS name: 1 to 8 "
+                       "characters, optionally a dot and 1 to 3 more" +
+                       (mentionBare ? " (or use --bare)" : ""));
+}
+
+std::filesystem::path findStub(const std::filesystem::path& builtIn) {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const auto beside = self.parent_path() / STUB_NAME;
+        if (std::filesystem::is_regular_file(beside, error)) return beside;
+    }
+    return builtIn;
+}
+
+std::vector<uint8_t> readWholeFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw CommandError("cannot read " + quotedName(path) + ": " + systemReason(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw CommandError("cannot read " + quotedName(path) + ": " + systemReason(error));
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        throw CommandError("cannot read " + quotedName(path) + ": it is a folder");
+    }
+    std::vector<uint8_t> bytes;
+    if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<size_t>(info.st_size));
+    uint8_t buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            throw CommandError("cannot read " + quotedName(path) + ": " + systemReason(error));
+        }
+        if (n == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::vector<uint8_t> loadStub(const std::filesystem::path& path) {
+    std::vector<uint8_t> image = readWholeFile(path);
+    const auto block = firstConfigBlock(image);
+    if (!block) {
+        throw CommandError(quotedName(path) + " is not the extractor: it has no configuration block");
+    }
+    if (block->archiveStart > 0 && block->archiveStart < image.size()) {
+        image.resize(block->archiveStart);
+    }
+    return image;
+}
+
+void prepareStub(std::vector<uint8_t>& image, std::string_view ownFileName,
+                 const std::filesystem::path& stubPath) {
+    const std::string problem =
+        patchStubConfig(image, static_cast<uint32_t>(image.size()), ownFileName);
+    if (!problem.empty()) throw CommandError(quotedName(stubPath) + ": " + problem);
+}
+
+ArchiveLocation locateArchive(std::span<const uint8_t> file) {
+    if (!file.empty() && (file[0] == MEMBER_MARKER || file[0] == TEXT_MARKER)) return {};
+    const auto block = firstConfigBlock(file);
+    if (!block) return {};
+    return {true, block->archiveStart};
+}
+
+}  // namespace vx::pack

@@ -1,0 +1,48 @@
+// The extractor stub: where it is found, how it is made ready to carry an
+// archive, and how the archive is found again in a finished file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vx::pack {
+
+// File positions in the extractor are 32-bit.
+inline constexpr uint64_t SELF_EXTRACTOR_SIZE_LIMIT = UINT32_MAX;
+
+// Throws CommandError unless ownFileName, the name by which a self-extracting
+// file opens itself, is a DOS name; mentionBare points to writing the archive
+// alone instead.
+void requireOwnFileName(const std::string& ownFileName, bool mentionBare);
+
+// The stub beside the running program, else builtIn (where the build put it).
+std::filesystem::path findStub(const std::filesystem::path& builtIn);
+
+// The stub's image; a stub that already carries an archive is cut where its
+// configuration block says the archive starts. Throws CommandError.
+std::vector<uint8_t> loadStub(const std::filesystem::path& path);
+
+// Writes archiveStart (the image's length) and ownFileName into the image.
+// Throws CommandError when the image has no configuration block.
+void prepareStub(std::vector<uint8_t>& image, std::string_view ownFileName,
+                 const std::filesystem::path& stubPath);
+
+struct ArchiveLocation {
+    bool selfExtracting = false;
+    size_t start = 0;  // may lie beyond the end of a damaged file
+};
+
+// A file that begins with a record is a bare archive; otherwise the first
+// configuration block says where the archive starts. A file with neither is
+// taken as a (damaged) bare archive.
+ArchiveLocation locateArchive(std::span<const uint8_t> file);
+
+// The whole of a file. Throws CommandError naming it.
+std::vector<uint8_t> readWholeFile(const std::filesystem::path& path);
+
+}  // namespace vx::pack

@@ -1,0 +1,63 @@
+// vxpack: makes, attaches, lists and tests self-extracting archives.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "packer/command_attach.h"
+#include "packer/command_create.h"
+#include "packer/command_error.h"
+#include "packer/command_line.h"
+#include "packer/command_list.h"
+#include "packer/command_test.h"
+
+namespace {
+
+constexpr char TOP_HELP[] =
+    "Usage: vxpack COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Makes, lists and tests self-extracting archives.\n"
+    "\n"
+    "Commands:\n"
+    "  create OUTPUT FILE...    pack files into a self-extracting program\n"
+    "  attach ARCHIVE OUTPUT    put an existing archive behind the extractor\n"
+    "  list FILE                list the members of an archive\n"
+    "  test FILE                expand every member into nothing and check it\n"
+    "\n"
+    "'vxpack COMMAND --help' describes each command. The exit status is 0 on\n"
+    "success and 1 on any error.\n";
+
+int dispatch(std::string_view command, const std::vector<std::string>& arguments) {
+    using namespace vx::pack;
+    if (command == "create") return runCreate(arguments, VELDORAX_STUB_PATH);
+    if (command == "attach") return runAttach(arguments, VELDORAX_STUB_PATH);
+    if (command == "list") return runList(arguments);
+    if (command == "test") return runTest(arguments);
+    throw CommandError("unknown command '" + std::string(command) + "' (see 'vxpack --help')");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(TOP_HELP, stderr);
+        return 1;
+    }
+    const std::string_view command = argv[1];
+    if (vx::pack::isHelpOption(command) || command == "help") {
+        std::fputs(TOP_HELP, stdout);
+        return 0;
+    }
+    try {
+        return dispatch(command, std::vector<std::string>(argv + 2, argv + argc));
+    } catch (const vx::pack::CommandError& error) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "vxpack: %s\n", error.what());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "vxpack: out of memory\n");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "vxpack: internal error: %s\n", error.what());
+    }
+    return 1;
+}
