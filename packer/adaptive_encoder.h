@@ -1,0 +1,23 @@
+// Method 10: run-length coding, then adaptive LZW items chosen greedily
+// against a dictionary that follows the expander's own step for step.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace vx::pack {
+
+// What the dictionary went through while packing.
+struct AdaptiveEncoderStats {
+    size_t switchesToShared = 0;
+    size_t switchesToFlagged = 0;
+    size_t recycledEntries = 0;
+};
+
+// The packed bytes of a method-10 member holding data, end item included.
+std::vector<uint8_t> packMethod10(std::span<const uint8_t> data,
+                                  AdaptiveEncoderStats* stats = nullptr);
+
+}  // namespace vx::pack
