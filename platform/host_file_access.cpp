@@ -10,6 +10,7 @@
 
 #include "platform/host_date_time.h"
 #include "platform/host_errors.h"
+#include "platform/host_open_files.h"
 #include "platform/host_paths.h"
 #include "platform/host_write_guard.h"
 
@@ -37,6 +38,7 @@ DosResult handleResult(int descriptor) {
         close(descriptor);
         return {DOS_TOO_MANY_OPEN_FILES, 0};
     }
+    noteOpenedFile(descriptor);
     return {DOS_OK, static_cast<uint16_t>(descriptor)};
 }
 
@@ -143,6 +145,7 @@ DosPosition hostMoveFilePointer(DosServices*, uint16_t handle, int32_t distance,
 }
 
 DosResult hostCloseFile(DosServices*, uint16_t handle) {
+    noteClosedFile(handle);
     // After EINTR the descriptor is gone on Linux; closing again could hit
     // another file.
     if (close(handle) != 0 && errno != EINTR) return {dosErrorFromErrno(errno), 0};

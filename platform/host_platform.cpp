@@ -10,6 +10,7 @@
 #include "platform/host_console.h"
 #include "platform/host_directory.h"
 #include "platform/host_file_access.h"
+#include "platform/host_open_files.h"
 #include "platform/host_signals.h"
 #include "platform/host_temporary_file.h"
 #include "platform/host_terminal.h"
@@ -98,6 +99,7 @@ void writeCommandTail(uint8_t* prefix, int argc, const char* const* argv) {
 DosServices* startHostPlatform(int argc, const char* const* argv, const HostOptions& options) {
     restoreTerminal();
     resetPendingTemporaryFile();
+    closeOpenedFiles();
     occupyStandardDescriptors();
     configureConsole(options.consoleFd, options.keyboardFd);
     installSignalHandlers();

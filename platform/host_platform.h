@@ -22,7 +22,9 @@ struct HostOptions {
 // out the memory arena with the program's block owning all of it, and writes
 // the command tail (the arguments after argv[0] joined by single blanks, cut
 // at 126 bytes, then 0x0D) into the program segment prefix. May be called
-// again (tests do); each call starts afresh.
+// again (tests do); each call starts afresh: files that the previous run
+// opened through the services and left open are closed, as DOS closes them
+// when a program ends, and its memory is cleared.
 DosServices* startHostPlatform(int argc, const char* const* argv, const HostOptions& options);
 
 }  // namespace vx

@@ -3,6 +3,7 @@
 // code, and the signals that remove the pending temporary file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,6 +70,27 @@ TEST(CommandTail, AFreshStartLeavesNothingOfTheOldTail) {
     for (size_t i = 0x83; i < 0x100; ++i) ASSERT_EQ(prefix[i], 0) << i;
     // The program's block owns all memory again.
     EXPECT_EQ(dos::allocateMemory(1).error, DOS_INSUFFICIENT_MEMORY);
+}
+
+TEST(HostStart, AFreshStartClosesTheFilesTheLastRunLeftOpen) {
+    TempDir dir;
+    test::writeFileBytes(dir / "A.TXT", test::bytesOf("a"));
+    const std::string path = (dir / "A.TXT").string();
+    const char* argv[] = {"veldorax"};
+    installDosServices(startHostPlatform(1, argv, HostOptions{}));
+    const DosResult left = dos::openFile(path.c_str(), 0);
+    ASSERT_EQ(left.error, DOS_OK);
+    // One closed behind the services' back, its descriptor now another file's.
+    const DosResult reused = dos::openFile(path.c_str(), 0);
+    ASSERT_EQ(reused.error, DOS_OK);
+    close(reused.value);
+    const int other = open((dir / "B.TXT").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(other, reused.value);
+
+    installDosServices(startHostPlatform(1, argv, HostOptions{}));
+    EXPECT_EQ(fcntl(left.value, F_GETFD), -1);
+    EXPECT_NE(fcntl(other, F_GETFD), -1);
+    close(other);
 }
 
 // Runs body in a child process and returns its wait status.
