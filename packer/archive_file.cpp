@@ -13,6 +13,12 @@ ArchiveFile openArchiveFile(const std::filesystem::path& path) {
     archive.bytes = readWholeFile(path);
     archive.location = locateArchive(archive.bytes);
     archive.scan = scanArchive(archive.bytes, archive.location.start);
+    if (archive.scan.records.empty() && !archive.scan.endRecordFound) {
+        const std::string what = archive.location.selfExtracting
+                                     ? " is an extractor that carries no archive ("
+                                     : " is neither an archive nor a self-extracting file (";
+        throw CommandError(quotedName(path) + what + archive.scan.damage.front().problem + ")");
+    }
     return archive;
 }
 

@@ -18,7 +18,8 @@ struct ArchiveFile {
     ArchiveScan scan;
 };
 
-// Throws CommandError when the file cannot be read.
+// Throws CommandError when the file cannot be read, or when nothing in it
+// reads as a record.
 ArchiveFile openArchiveFile(const std::filesystem::path& path);
 
 // One line on standard error per damage found; true when there was any.

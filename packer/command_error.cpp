@@ -4,7 +4,12 @@
 
 namespace vx::pack {
 
-std::string quotedName(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string quotedName(const std::filesystem::path& path) {
+    std::string text = "'";
+    text += path.string();
+    text += '\'';
+    return text;
+}
 
 std::string systemReason(int error) { return std::strerror(error); }
 

@@ -1,6 +1,7 @@
 #include "packer/member_packer.h"
 
 #include <algorithm>
+#include <future>
 #include <stdexcept>
 #include <string>
 
@@ -16,9 +17,43 @@ namespace {
 constexpr uint8_t METHODS[] = {METHOD_STORED, METHOD_RUN_LENGTH, METHOD_LZW_RLE, METHOD_LZW,
                                METHOD_ADAPTIVE};
 
-// The widest codes the extractor takes; the larger dictionary pays on all
-// but the smallest inputs.
-constexpr unsigned METHOD8_WIDTH = 13;
+// Method 8 carries its own maximum code width. A narrower dictionary now and
+// then beats a wider one (on noisy data, or where a wide one fills with
+// strings that never come back), so every width from 9 up is tried; below 9
+// no entry is ever made.
+constexpr unsigned NARROWEST_WIDTH = 9;
+constexpr unsigned WIDEST_WIDTH = 13;
+
+// Below this, packing is too quick to be worth threads.
+constexpr size_t CONCURRENT_FROM = 256 * 1024;
+
+// Kept beyond the smallest, in case it fails its check.
+constexpr size_t SPARE_CANDIDATES = 2;
+
+struct Job {
+    uint8_t method;
+    unsigned width;  // method 8 only
+};
+
+std::vector<uint8_t> run(const Job& job, std::span<const uint8_t> data) {
+    if (job.method == METHOD_LZW_RLE) return packMethod8(data, job.width);
+    return packWithMethod(job.method, data);
+}
+
+std::vector<Job> jobsFor(MethodChoice choice) {
+    std::vector<Job> jobs;
+    for (const uint8_t method : METHODS) {
+        if (!choice.automatic && method != choice.method) continue;
+        if (method != METHOD_LZW_RLE) {
+            jobs.push_back({method, 0});
+            continue;
+        }
+        for (unsigned width = WIDEST_WIDTH; width >= NARROWEST_WIDTH; --width) {
+            jobs.push_back({method, width});
+        }
+    }
+    return jobs;
+}
 
 }  // namespace
 
@@ -34,7 +69,7 @@ std::vector<uint8_t> packWithMethod(uint8_t method, std::span<const uint8_t> dat
     switch (method) {
         case METHOD_STORED: return {data.begin(), data.end()};
         case METHOD_RUN_LENGTH: return encodeRunLength(data);
-        case METHOD_LZW_RLE: return packMethod8(data, METHOD8_WIDTH);
+        case METHOD_LZW_RLE: return packMethod8(data, WIDEST_WIDTH);
         case METHOD_LZW: return packMethod9(data);
         case METHOD_ADAPTIVE: return packMethod10(data);
         default: throw std::invalid_argument("no such method: " + std::to_string(method));
@@ -42,16 +77,34 @@ std::vector<uint8_t> packWithMethod(uint8_t method, std::span<const uint8_t> dat
 }
 
 std::vector<PackedMember> packCandidates(std::span<const uint8_t> data, MethodChoice choice) {
+    const std::vector<Job> jobs = jobsFor(choice);
     std::vector<PackedMember> candidates;
-    if (!choice.automatic) {
-        candidates.push_back({choice.method, packWithMethod(choice.method, data)});
-        return candidates;
+    if (data.size() < CONCURRENT_FROM) {
+        for (const Job& job : jobs) candidates.push_back({job.method, run(job, data)});
+    } else {
+        std::vector<std::future<std::vector<uint8_t>>> results;
+        for (const Job& job : jobs) {
+            results.push_back(std::async(std::launch::async, [job, data] { return run(job, data); }));
+        }
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            candidates.push_back({jobs[i].method, results[i].get()});
+        }
     }
-    for (const uint8_t method : METHODS) candidates.push_back({method, packWithMethod(method, data)});
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const PackedMember& a, const PackedMember& b) {
                          return a.packed.size() < b.packed.size();
                      });
+    // Stored data cannot fail its check: it stays as the last resort.
+    auto last = candidates.begin() + static_cast<ptrdiff_t>(
+                                         std::min(candidates.size(), 1 + SPARE_CANDIDATES));
+    if (std::none_of(candidates.begin(), last,
+                     [](const PackedMember& c) { return c.method == METHOD_STORED; })) {
+        const auto stored = std::find_if(last, candidates.end(), [](const PackedMember& c) {
+            return c.method == METHOD_STORED;
+        });
+        if (stored != candidates.end()) std::iter_swap(last++, stored);
+    }
+    candidates.erase(last, candidates.end());
     return candidates;
 }
 

@@ -24,11 +24,13 @@ struct PackedMember {
     std::vector<uint8_t> packed;
 };
 
-// The packed bytes of data by method (2, 3, 8, 9 or 10).
+// The packed bytes of data by method (2, 3, 8 with 13-bit codes, 9 or 10).
 std::vector<uint8_t> packWithMethod(uint8_t method, std::span<const uint8_t> data);
 
-// What choice allows, smallest first; among equal sizes the lower method
-// first, so that the simplest expansion wins a tie.
+// What choice allows, smallest first, method 8 at every code width; among
+// equal sizes the lower method first, so that the simplest expansion wins a
+// tie. Only the smallest few are kept, and the stored packing when the
+// choice allows it, as a last resort should the others fail their check.
 std::vector<PackedMember> packCandidates(std::span<const uint8_t> data, MethodChoice choice);
 
 }  // namespace vx::pack
