@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/extraction_context.h"
+#include "packer/adaptive_encoder.h"
 #include "packer/archive_writer.h"
 #include "packer/lzw_encoder.h"
 #include "packer/rle_encoder.h"
@@ -56,6 +57,7 @@ Reference makeReference(bool withDamagedMember) {
     addPacked("RUNS.TXT", METHOD_RUN_LENGTH, text, pack::encodeRunLength(text));
     addPacked("LZW8.TXT", METHOD_LZW_RLE, text, pack::packMethod8(text));
     addPacked("LZW9.TXT", METHOD_LZW, text, pack::packMethod9(text));
+    addPacked("ADAPT.TXT", METHOD_ADAPTIVE, text, pack::packMethod10(text));
     archive.addEnd();
     reference.archive = archive.bytes();
     return reference;
