@@ -117,6 +117,19 @@ std::vector<uint8_t> stubFor(const CreateRequest& request, const std::filesystem
     return stub;
 }
 
+// The output of an earlier run, caught by a wildcard, would otherwise end up
+// inside its successor.
+void dropTheOutput(std::vector<Item>& items, const std::filesystem::path& output) {
+    std::erase_if(items, [&output](const Item& item) {
+        std::error_code notThere;
+        if (item.isText || !std::filesystem::equivalent(item.path, output, notThere)) return false;
+        std::fprintf(stderr, "vxpack: skipping %s: it is the output\n",
+                     quotedName(item.path).c_str());
+        return true;
+    });
+    if (items.empty()) throw CommandError("create: nothing left to pack");
+}
+
 void nameMembers(std::vector<Item>& items) {
     DosNameMapper mapper;
     for (Item& item : items) {
@@ -167,6 +180,7 @@ int runCreate(const std::vector<std::string>& arguments, const std::filesystem::
         requireOwnFileName(output.filename().string(), true);
         head = stubFor(request, builtInStub);
     }
+    dropTheOutput(request.items, output);
     nameMembers(request.items);
 
     uint64_t totalBytes = 0;

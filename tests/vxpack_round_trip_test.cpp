@@ -129,6 +129,18 @@ TEST(VxpackCreate, MethodsAndTextsApplyInCommandLineOrder) {
     EXPECT_EQ(scan.records[4].header.method, METHOD_LZW);
 }
 
+TEST(VxpackCreate, AnEarlierOutputAmongTheInputsIsLeftOut) {
+    TempDir dir;
+    writeFiles(dir.path(), {{"a.txt", bytesOf("a")}});
+    ASSERT_EQ(vxpack({"create", "--bare", "OUT.ARC", "a.txt"}, dir.path()).exitCode, 0);
+    const ProcessResult again = vxpack({"create", "--bare", "OUT.ARC", "./OUT.ARC", "a.txt"}, dir.path());
+    ASSERT_EQ(again.exitCode, 0) << again.errors;
+    EXPECT_NE(again.errors.find("skipping './OUT.ARC'"), std::string::npos) << again.errors;
+    const pack::ArchiveScan scan = scanFile(dir / "OUT.ARC");
+    ASSERT_EQ(scan.records.size(), 1u);
+    EXPECT_STREQ(scan.records[0].header.name, "A.TXT");
+}
+
 // The extractor opens itself by the name in its configuration block, so a
 // file written under any other name than the one patched in finds nothing.
 TEST(VxpackAttach, ArchiveOrSelfExtractorBehindAFreshStubUnderTheNameTyped) {
