@@ -1,5 +1,6 @@
 #include "packer/command_attach.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <span>

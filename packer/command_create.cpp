@@ -1,7 +1,5 @@
 #include "packer/command_create.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <optional>

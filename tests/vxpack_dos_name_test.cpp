@@ -36,7 +36,7 @@ TEST(DosNameMapper, MapsHostNamesInOrder) {
         {"README.TXT", "README~1.TXT", true},       // clash
         {"long name.txt", "LONG_N~1.TXT", true},    // blank, too long
         {"long name.txt", "LONG_N~2.TXT", true},    // the same name from another folder
-        {"archive.tar.gz", "ARCHIV~1.GZ", true},    // only the last dot stays
+        {"backup.2024.log", "BACKUP~1.LOG", true},  // only the last dot stays
         {"notes.text", "NOTES~1.TEX", true},        // extension too long
         {"a+b=c[1].dat", "A_B_C_1_.DAT", true},     // characters DOS refuses
         {"a\\b:c", "A_B_C", true},                  // path characters in a host name
