@@ -44,7 +44,9 @@ TEST(TargetPrefix, CommandTailCases) {
         tail[c.tail.size()] = 0x0D;
         char prefix[TARGET_PREFIX_SIZE];
         EXPECT_EQ(readTargetPrefix(tail, prefix), c.fits ? 1 : 0) << c.tail;
-        if (c.fits) EXPECT_EQ(std::string(prefix), c.prefix) << c.tail;
+        if (c.fits) {
+            EXPECT_EQ(std::string(prefix), c.prefix) << c.tail;
+        }
     }
 }
 

@@ -125,7 +125,9 @@ void checkFaultRuns(bool withDamagedMember) {
             const bool allInPlace = membersInPlace == reference.members.size();
             // Only a failed removal of the temporary file may leave it behind.
             EXPECT_EQ(temporaries, run.firedService == SERVICE_DELETE ? 1u : 0u) << where;
-            if (run.exitCode == 0) EXPECT_TRUE(allInPlace) << where;
+            if (run.exitCode == 0) {
+                EXPECT_TRUE(allInPlace) << where;
+            }
 
             switch (run.firedService) {
                 case SERVICE_CLOSE:

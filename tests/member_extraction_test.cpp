@@ -27,11 +27,6 @@ std::vector<uint8_t> randomBytes(size_t size, uint32_t seed) {
     return bytes;
 }
 
-std::vector<uint8_t> headerBytes(const MemberHeader& header) {
-    const auto* raw = reinterpret_cast<const uint8_t*>(&header);
-    return {raw, raw + sizeof header};
-}
-
 // No temporary file may outlive a run.
 void expectNoTemporaryFiles(const std::filesystem::path& dir) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {

@@ -108,7 +108,9 @@ TEST(StubProcess, SignalRemovesTheTemporaryFile) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         const std::string name = entry.path().filename().string();
         EXPECT_NE(name.rfind(".vx", 0), 0u) << name;
-        if (name != "VELDORAX.EXE") EXPECT_EQ(readFileBytes(entry.path()), bytesOf("x")) << name;
+        if (name != "VELDORAX.EXE") {
+            EXPECT_EQ(readFileBytes(entry.path()), bytesOf("x")) << name;
+        }
     }
 }
 
