@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 20
 .PHONY: all demo test unit-test fuzz fuzz-smoke bench clean
 
 all:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELDORAX_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: all
