@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# bench/compare.sh BUILD: times the stub, as a whole process, extracting each
+# method from self-extracting files that vxpack builds, against the tools a
+# user would otherwise reach for on the same data, and prints one table.
+#
+#   BUILD        the build folder that holds veldorax, vxpack and bench/vxbenchdata
+#   SIZE=N       bytes per data set (default 4 MiB; five sets, about 20 MB)
+#   DATA="..."   data sets to use (default: text source binary random runs)
+#   RUNS=N       timed runs per command (default 10)
+#
+# Every timed run starts from an empty output folder. Times are the median
+# of the runs. The script fails only when a tool is missing or an extracted
+# file differs from its original, never on a time.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build}
+case $build in /*) ;; *) build=$root/$build ;; esac
+size=${SIZE:-4194304}
+data_sets=${DATA:-text source binary random runs}
+runs=${RUNS:-10}
+
+missing=""
+command -v hyperfine > /dev/null || missing="$missing hyperfine"
+command -v compress > /dev/null || missing="$missing ncompress"
+[ -x /usr/bin/time ] || missing="$missing time"
+command -v gzip > /dev/null || missing="$missing gzip"
+if [ -n "$missing" ]; then
+    echo "compare: missing tools; install the Debian packages:$missing" >&2
+    echo "         apt-get install$missing" >&2
+    exit 1
+fi
+for program in veldorax vxpack bench/vxbenchdata; do
+    if [ ! -x "$build/$program" ]; then
+        echo "compare: $build/$program is missing; build first (make, or cmake --build $build)" >&2
+        exit 1
+    fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export LC_ALL=C
+inputs=$work/inputs
+mkdir -p "$inputs"
+methods="2 3 8 9 10"
+
+echo "== Making the data sets ($size bytes each): $data_sets"
+# shellcheck disable=SC2086
+"$build/bench/vxbenchdata" "$inputs" "$size" $data_sets
+
+upper() { echo "$1" | tr a-z A-Z; }
+
+echo "== Packing"
+for data in $data_sets; do
+    file=$(upper "$data").DAT
+    for method in $methods; do
+        # The stub opens itself as VELDORAX.EXE in the current folder, so each
+        # self-extracting file gets a folder of its own.
+        case_dir=$work/m$method-$data
+        mkdir -p "$case_dir"
+        (cd "$inputs" && "$build/vxpack" create "$case_dir/VELDORAX.EXE" --method "$method" "$file") \
+            > /dev/null
+    done
+    ref=$work/ref-$data
+    mkdir -p "$ref"
+    compress -b 12 -c "$inputs/$file" > "$ref/$file.b12.Z"
+    compress -b 13 -c "$inputs/$file" > "$ref/$file.b13.Z"
+    gzip -c "$inputs/$file" > "$ref/$file.gz"
+done
+
+fresh() { echo "rm -rf '$1/out' && mkdir '$1/out'"; }
+
+echo "== Checking every extraction and measuring peak memory"
+for data in $data_sets; do
+    file=$(upper "$data").DAT
+    for method in $methods; do
+        case_dir=$work/m$method-$data
+        rm -rf "$case_dir/out" && mkdir "$case_dir/out"
+        (cd "$case_dir" && /usr/bin/time -v -o "$case_dir/time.log" ./VELDORAX.EXE out \
+            < /dev/null > "$case_dir/console.log") || {
+            echo "compare: the stub failed on method $method, $data:" >&2
+            cat "$case_dir/console.log" >&2
+            exit 1
+        }
+        if ! cmp -s "$inputs/$file" "$case_dir/out/$file"; then
+            echo "compare: method $method, $data: the extracted file differs from the original" >&2
+            exit 1
+        fi
+        awk -F': ' '/Maximum resident set size/ {print $2}' "$case_dir/time.log" > "$case_dir/rss"
+    done
+done
+
+echo "== Timing ($runs runs a command)"
+for data in $data_sets; do
+    file=$(upper "$data").DAT
+    ref=$work/ref-$data
+    args=()
+    for method in $methods; do
+        case_dir=$work/m$method-$data
+        args+=(-n "stub-$method" -p "$(fresh "$case_dir")"
+               "cd '$case_dir' && ./VELDORAX.EXE out < /dev/null")
+    done
+    args+=(-n cat -p "$(fresh "$ref")" "cat '$inputs/$file' > '$ref/out/$file'")
+    args+=(-n compress-b12 -p "$(fresh "$ref")" "compress -dc '$ref/$file.b12.Z' > '$ref/out/$file'")
+    args+=(-n compress-b13 -p "$(fresh "$ref")" "compress -dc '$ref/$file.b13.Z' > '$ref/out/$file'")
+    args+=(-n gzip -p "$(fresh "$ref")" "gzip -dc '$ref/$file.gz' > '$ref/out/$file'")
+    echo "   $data"
+    if ! hyperfine --style basic --warmup 1 --runs "$runs" --export-csv "$work/times-$data.csv" \
+            "${args[@]}" > "$work/hyperfine-$data.log" 2>&1; then
+        cat "$work/hyperfine-$data.log" >&2
+        exit 1
+    fi
+done
+
+# Median in milliseconds of a named command of a data set.
+median() { awk -F, -v name="$2" '$1 == name {printf "%.2f", $4 * 1000}' "$work/times-$1.csv"; }
+
+echo
+printf '%-6s %-7s %9s %9s %9s  %-14s %9s %6s %7s %9s %6s %9s\n' \
+    method data size archive stub_ms reference ref_ms ratio target gzip_ms vs_gz peak_KiB
+met=0
+checked=0
+failures=""
+for method in $methods; do
+    for data in $data_sets; do
+        file=$(upper "$data").DAT
+        case_dir=$work/m$method-$data
+        # The archive behind the stub: member header, packed bytes, end record.
+        packed=$(( $(stat -c %s "$case_dir/VELDORAX.EXE") - $(stat -c %s "$build/veldorax") ))
+        stub=$(median "$data" "stub-$method")
+        case $method in
+            2) reference=cat; ref_time=$(median "$data" cat); target=1.2 ;;
+            3) reference="stub method 2"; ref_time=$(median "$data" stub-2); target=2.0 ;;
+            8) reference="compress -b12"; ref_time=$(median "$data" compress-b12); target=1.0 ;;
+            9) reference="compress -b13"; ref_time=$(median "$data" compress-b13); target=1.0 ;;
+            10) reference="stub method 9"; ref_time=$(median "$data" stub-9); target=1.5 ;;
+        esac
+        gzip_time=$(median "$data" gzip)
+        rss=$(cat "$case_dir/rss")
+        ratio=$(awk -v a="$stub" -v b="$ref_time" 'BEGIN {printf "%.2f", a / b}')
+        vs_gzip=$(awk -v a="$stub" -v b="$gzip_time" 'BEGIN {printf "%.2f", a / b}')
+        verdict=$(awk -v r="$ratio" -v t="$target" -v m="$rss" 'BEGIN {print (r <= t && m < 4096) ? "" : " *"}')
+        checked=$((checked + 1))
+        if [ -z "$verdict" ]; then
+            met=$((met + 1))
+        else
+            failures="$failures m$method/$data"
+        fi
+        printf '%-6s %-7s %9s %9s %9s  %-14s %9s %6s %7s %9s %6s %9s%s\n' \
+            "$method" "$data" "$(stat -c %s "$inputs/$file")" "$packed" "$stub" "$reference" \
+            "$ref_time" "$ratio" "<=$target" "$gzip_time" "$vs_gzip" "$rss" "$verdict"
+    done
+done
+echo
+echo "Times are medians in ms; ratio = stub / reference; peak = the stub's maximum resident set."
+echo "Targets (ratio and peak under 4096 KiB) met in $met of $checked cases.${failures:+ Missed (*):$failures}"
