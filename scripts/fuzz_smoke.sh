@@ -14,11 +14,18 @@ fi
 for target in "${targets[@]}"; do
     [ -x "$target" ] || continue
     name=$(basename "$target")
+    target=$(cd "$(dirname "$target")" && pwd)/$name
     scratch=$(mktemp -d)
     seeds=()
     [ -d "$root/fuzz/seeds/$name" ] && seeds=("$root/fuzz/seeds/$name")
     echo "== $name (${seconds}s)"
-    (cd "$scratch" && "$(cd "$(dirname "$target")" && pwd)/$name" -max_total_time="$seconds" \
-        -rss_limit_mb=2048 -print_final_stats=1 "$scratch" "${seeds[@]}" 2>&1 | tail -n 12)
+    mkdir "$scratch/corpus"
+    if ! (cd "$scratch" && "$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
+            -print_final_stats=1 corpus "${seeds[@]}" >"$scratch/log" 2>&1); then
+        grep -v '^#' "$scratch/log" | head -n 120
+        echo "FAILED: $name"
+        exit 1
+    fi
+    grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$scratch/log"
     rm -rf "$scratch"
 done
