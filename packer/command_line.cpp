@@ -1,5 +1,7 @@
 #include "packer/command_line.h"
 
+#include <cstdio>
+
 #include "packer/command_error.h"
 
 namespace vx::pack {
@@ -35,5 +37,23 @@ void ArgumentCursor::fail(const std::string& message) const {
 }
 
 bool isHelpOption(std::string_view arg) { return arg == "--help" || arg == "-h"; }
+
+std::optional<std::string> takeOneFile(ArgumentCursor& cursor, const char* help) {
+    std::optional<std::string> file;
+    bool isOption = false;
+    while (const auto arg = cursor.take(isOption)) {
+        if (isOption) {
+            if (isHelpOption(*arg)) {
+                std::fputs(help, stdout);
+                return std::nullopt;
+            }
+            cursor.fail("unknown option '" + *arg + "'");
+        }
+        if (file) cursor.fail("one FILE at a time");
+        file = *arg;
+    }
+    if (!file) cursor.fail("no FILE named");
+    return file;
+}
 
 }  // namespace vx::pack

@@ -37,4 +37,8 @@ private:
 
 bool isHelpOption(std::string_view arg);
 
+// The one FILE a command takes, with --help as its only option; none when
+// the help was shown.
+std::optional<std::string> takeOneFile(ArgumentCursor& cursor, const char* help);
+
 }  // namespace vx::pack

@@ -93,20 +93,8 @@ void printListing(const ArchiveFile& archive) {
 
 int runList(const std::vector<std::string>& arguments) {
     ArgumentCursor cursor("list", arguments);
-    std::optional<std::string> file;
-    bool isOption = false;
-    while (const auto arg = cursor.take(isOption)) {
-        if (isOption) {
-            if (isHelpOption(*arg)) {
-                std::fputs(LIST_HELP, stdout);
-                return 0;
-            }
-            cursor.fail("unknown option '" + *arg + "'");
-        }
-        if (file) cursor.fail("one FILE at a time");
-        file = *arg;
-    }
-    if (!file) cursor.fail("no FILE named");
+    const std::optional<std::string> file = takeOneFile(cursor, LIST_HELP);
+    if (!file) return 0;
     const ArchiveFile archive = openArchiveFile(*file);
     printListing(archive);
     std::fflush(stdout);

@@ -24,20 +24,8 @@ const char TEST_HELP[] =
 
 int runTest(const std::vector<std::string>& arguments) {
     ArgumentCursor cursor("test", arguments);
-    std::optional<std::string> file;
-    bool isOption = false;
-    while (const auto arg = cursor.take(isOption)) {
-        if (isOption) {
-            if (isHelpOption(*arg)) {
-                std::fputs(TEST_HELP, stdout);
-                return 0;
-            }
-            cursor.fail("unknown option '" + *arg + "'");
-        }
-        if (file) cursor.fail("one FILE at a time");
-        file = *arg;
-    }
-    if (!file) cursor.fail("no FILE named");
+    const std::optional<std::string> file = takeOneFile(cursor, TEST_HELP);
+    if (!file) return 0;
     const ArchiveFile archive = openArchiveFile(*file);
 
     ArchiveTester tester;
