@@ -1,9 +1,14 @@
 #include "driver/crc16.h"
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace vx {
 
 // Entry i: eight rounds of "shift right, XOR 0xA001 if a 1 fell out" on i.
-const uint16_t crc16Table[256] = {
+extern constexpr uint16_t crc16Table[256] = {
     0x0000, 0xC0C1, 0xC181, 0x0140, 0xC301, 0x03C0, 0x0280, 0xC241,
     0xC601, 0x06C0, 0x0780, 0xC741, 0x0500, 0xC5C1, 0xC481, 0x0440,
     0xCC01, 0x0CC0, 0x0D80, 0xCD41, 0x0F00, 0xCFC1, 0xCE81, 0x0E40,
@@ -38,11 +43,157 @@ const uint16_t crc16Table[256] = {
     0x8201, 0x42C0, 0x4380, 0x8341, 0x4100, 0x81C1, 0x8081, 0x4040,
 };
 
-uint16_t crc16Update(const uint8_t* data, uint16_t count, uint16_t crc) {
-    for (uint16_t i = 0; i < count; ++i) {
-        crc = static_cast<uint16_t>((crc >> 8) ^ crc16Table[(crc ^ data[i]) & 0xFF]);
+namespace {
+
+constexpr uint16_t REFLECTED_POLYNOMIAL = 0xA001;
+constexpr unsigned SLICES = 8;
+
+// Slice k, entry i: the CRC change of byte i followed by k zero bytes, so
+// that eight bytes cost eight independent lookups instead of a chain of them.
+struct SliceTables {
+    uint16_t entry[SLICES][256];
+};
+
+constexpr SliceTables makeSliceTables() {
+    SliceTables tables{};
+    for (unsigned i = 0; i < 256; ++i) {
+        uint16_t value = static_cast<uint16_t>(i);
+        for (int round = 0; round < 8; ++round) {
+            value = static_cast<uint16_t>((value & 1) ? (value >> 1) ^ REFLECTED_POLYNOMIAL
+                                                      : value >> 1);
+        }
+        tables.entry[0][i] = value;
+    }
+    for (unsigned k = 1; k < SLICES; ++k) {
+        for (unsigned i = 0; i < 256; ++i) {
+            const uint16_t previous = tables.entry[k - 1][i];
+            tables.entry[k][i] =
+                static_cast<uint16_t>((previous >> 8) ^ tables.entry[0][previous & 0xFF]);
+        }
+    }
+    return tables;
+}
+
+constexpr SliceTables slices = makeSliceTables();
+
+constexpr bool firstSliceIsTheTable() {
+    for (unsigned i = 0; i < 256; ++i) {
+        if (slices.entry[0][i] != crc16Table[i]) return false;
+    }
+    return true;
+}
+static_assert(firstSliceIsTheTable());
+
+uint16_t crc16Sliced(const uint8_t* data, uint32_t count, uint16_t crc) {
+    const auto& t = slices.entry;
+    for (; count >= SLICES; count -= SLICES, data += SLICES) {
+        const uint16_t x = static_cast<uint16_t>(crc ^ (data[0] | (data[1] << 8)));
+        crc = static_cast<uint16_t>(t[7][x & 0xFF] ^ t[6][x >> 8] ^ t[5][data[2]] ^
+                                    t[4][data[3]] ^ t[3][data[4]] ^ t[2][data[5]] ^
+                                    t[1][data[6]] ^ t[0][data[7]]);
+    }
+    for (; count != 0; --count) {
+        crc = static_cast<uint16_t>((crc >> 8) ^ crc16Table[(crc ^ *data++) & 0xFF]);
     }
     return crc;
+}
+
+#if defined(__x86_64__)
+
+// Carry-less folding. Sixteen bytes loaded little-endian hold a polynomial
+// of degree below 128 whose highest coefficient is bit 0 of the first byte,
+// the order in which the reflected CRC takes its bits. Such a block A lying
+// D bits ahead of another is congruent, modulo the generator
+// x^16 + x^15 + x^2 + 1, to A_hi * (x^(D+64) mod P) + A_lo * (x^D mod P), a
+// product short enough to be XORed into the block behind. In the reflected
+// register a product comes out one bit short, so the constants are taken
+// one power of x lower. With the folding done, the last block and the tail
+// go through the table: the CRC depends only on the message modulo P.
+constexpr uint32_t GENERATOR = 0x18005;
+constexpr unsigned FOLD_MIN_COUNT = 64;
+
+constexpr uint64_t reflectedPowerMod(unsigned power) {
+    uint32_t remainder = 1;
+    for (unsigned i = 0; i < power; ++i) {
+        remainder <<= 1;
+        if (remainder & 0x10000) remainder ^= GENERATOR;
+    }
+    uint64_t reflected = 0;
+    for (unsigned bit = 0; bit < 16; ++bit) {
+        if (remainder & (1u << bit)) reflected |= uint64_t{1} << (63 - bit);
+    }
+    return reflected;
+}
+
+// Low half: multiplier of A_hi (held in the register's low quadword); high
+// half: multiplier of A_lo.
+struct FoldConstants {
+    uint64_t low;
+    uint64_t high;
+};
+
+constexpr FoldConstants foldOver(unsigned bits) {
+    return {reflectedPowerMod(bits + 63), reflectedPowerMod(bits - 1)};
+}
+
+constexpr FoldConstants FOLD_128 = foldOver(128);
+constexpr FoldConstants FOLD_512 = foldOver(512);
+
+__attribute__((target("pclmul,sse4.1"))) inline __m128i fold(__m128i block, __m128i constants) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(block, constants, 0x00),
+                         _mm_clmulepi64_si128(block, constants, 0x11));
+}
+
+__attribute__((target("pclmul,sse4.1"))) uint16_t crc16Folded(const uint8_t* data, uint32_t count,
+                                                               uint16_t crc) {
+    auto load = [](const uint8_t* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    const __m128i by512 = _mm_set_epi64x(static_cast<long long>(FOLD_512.high),
+                                         static_cast<long long>(FOLD_512.low));
+    const __m128i by128 = _mm_set_epi64x(static_cast<long long>(FOLD_128.high),
+                                         static_cast<long long>(FOLD_128.low));
+    // A running CRC is the same as XORing it into the first two bytes.
+    __m128i x0 = _mm_xor_si128(load(data), _mm_cvtsi32_si128(crc));
+    __m128i x1 = load(data + 16);
+    __m128i x2 = load(data + 32);
+    __m128i x3 = load(data + 48);
+    data += 64;
+    count -= 64;
+    for (; count >= 64; count -= 64, data += 64) {
+        x0 = _mm_xor_si128(fold(x0, by512), load(data));
+        x1 = _mm_xor_si128(fold(x1, by512), load(data + 16));
+        x2 = _mm_xor_si128(fold(x2, by512), load(data + 32));
+        x3 = _mm_xor_si128(fold(x3, by512), load(data + 48));
+    }
+    __m128i x = _mm_xor_si128(fold(x0, by128), x1);
+    x = _mm_xor_si128(fold(x, by128), x2);
+    x = _mm_xor_si128(fold(x, by128), x3);
+    for (; count >= 16; count -= 16, data += 16) x = _mm_xor_si128(fold(x, by128), load(data));
+
+    alignas(16) uint8_t last[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(last), x);
+    return crc16Sliced(data, count, crc16Sliced(last, 16, 0));
+}
+
+// Asked once at start: the instruction is slow, under a hypervisor very slow.
+bool processorCanFold() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+    return (ecx & bit_PCLMUL) != 0 && (ecx & bit_SSE4_1) != 0;
+}
+
+const bool canFold = processorCanFold();
+
+#endif
+
+}  // namespace
+
+uint16_t crc16Update(const uint8_t* data, uint16_t count, uint16_t crc) {
+#if defined(__x86_64__)
+    if (count >= FOLD_MIN_COUNT && canFold) return crc16Folded(data, count, crc);
+#endif
+    return crc16Sliced(data, count, crc);
 }
 
 }  // namespace vx

@@ -5,8 +5,12 @@
 
 namespace vx {
 
+// Entry i: the CRC change of the byte i; it begins 0x0000, 0xC0C1, 0xC181.
 extern const uint16_t crc16Table[256];
 
+// The CRC of count bytes continued from crc; a count of 0 returns crc.
+// Long runs are folded with carry-less multiplication where the processor
+// has it, the rest go eight bytes a step through sliced tables.
 uint16_t crc16Update(const uint8_t* data, uint16_t count, uint16_t crc);
 
 }  // namespace vx
