@@ -15,8 +15,32 @@ void rleReset() {
 namespace {
 
 uint8_t* writeCopies(uint8_t* out, uint8_t byte, uint16_t count) {
-    for (; count != 0; --count) *out++ = byte;
-    return out;
+    __builtin_memset(out, byte, count);
+    return out + count;
+}
+
+// Below this a byte loop beats a call of the block copy.
+constexpr uint16_t SHORT_SPAN = 16;
+
+constexpr uint64_t EVERY_BYTE_01 = 0x0101010101010101ULL;
+constexpr uint64_t EVERY_BYTE_80 = 0x8080808080808080ULL;
+
+// Offset of the first REPEAT_MARKER among count bytes, or count. Eight bytes
+// a step: the lowest byte flagged by the zero-byte test of (word XOR marker)
+// is always a true match.
+inline uint16_t findMarker(const uint8_t* bytes, uint16_t count) {
+    uint16_t i = 0;
+    for (; i + 8 <= count; i = static_cast<uint16_t>(i + 8)) {
+        uint64_t word;
+        __builtin_memcpy(&word, bytes + i, sizeof word);
+        const uint64_t x = word ^ (EVERY_BYTE_01 * REPEAT_MARKER);
+        const uint64_t found = (x - EVERY_BYTE_01) & ~x & EVERY_BYTE_80;
+        if (found != 0) return static_cast<uint16_t>(i + (__builtin_ctzll(found) >> 3));
+    }
+    for (; i < count; ++i) {
+        if (bytes[i] == REPEAT_MARKER) return i;
+    }
+    return count;
 }
 
 }  // namespace
@@ -29,20 +53,19 @@ uint16_t rleExpand(const uint8_t* input, uint16_t* inputCount, uint8_t* output,
     uint16_t room = roomGiven;
     uint16_t left = available;
     uint8_t* out = output;
-    const auto last = static_cast<uint8_t>(s.lastByte);
 
     // Copies owed from a repeat that did not fit last time come first.
     if (s.pendingRepeats != 0) {
         const uint16_t now = s.pendingRepeats > room ? room : s.pendingRepeats;
-        out = writeCopies(out, last, now);
+        out = writeCopies(out, static_cast<uint8_t>(s.lastByte), now);
         s.pendingRepeats = static_cast<uint16_t>(s.pendingRepeats - now);
         room = static_cast<uint16_t>(room - now);
     }
 
     while (room != 0 && left != 0) {
-        const uint8_t b = *input++;
-        --left;
         if (s.markerSeen != 0) {
+            const uint8_t b = *input++;
+            --left;
             s.markerSeen = 0;
             if (b == 0) {
                 *out++ = REPEAT_MARKER;
@@ -54,13 +77,27 @@ uint16_t rleExpand(const uint8_t* input, uint16_t* inputCount, uint8_t* output,
                 room = static_cast<uint16_t>(room - now);
                 s.pendingRepeats = static_cast<uint16_t>(owed - now);
             }
-        } else if (b == REPEAT_MARKER) {
-            s.markerSeen = 1;
-        } else {
-            s.lastByte = b;
-            *out++ = b;
-            --room;
+            continue;
         }
+        if (*input == REPEAT_MARKER) {
+            ++input;
+            --left;
+            s.markerSeen = 1;
+            continue;
+        }
+        // Plain bytes up to the next marker, as far as both counts allow, go
+        // out in one copy; each of them would have become lastByte in turn.
+        const uint16_t span = findMarker(input, room < left ? room : left);
+        if (span < SHORT_SPAN) {
+            for (uint16_t i = 0; i < span; ++i) out[i] = input[i];
+        } else {
+            __builtin_memcpy(out, input, span);
+        }
+        s.lastByte = input[span - 1];
+        out += span;
+        input += span;
+        room = static_cast<uint16_t>(room - span);
+        left = static_cast<uint16_t>(left - span);
     }
 
     *inputCount = static_cast<uint16_t>(available - left);
