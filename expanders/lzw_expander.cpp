@@ -32,13 +32,340 @@ void lzwInit(uint8_t* state, uint16_t maxWidth, uint16_t runLength) {
     w.nextGroup = nullptr;
     s.resumePoint = LZW_RESUME_START;
     s.maxWidth = maxWidth;
+    s.strayPrefix = 0;
     for (uint16_t b = 0; b < 256; ++b) s.suffixTable[b] = static_cast<uint8_t>(b);
 }
 
 namespace {
 
-// The steps of one call; the resume points enter them in the middle.
-enum class Step { LoopTest, Process, Emit, EmitRepeat, ReadCode, TakeCode, Carry };
+constexpr uint64_t EVERY_BYTE_01 = 0x0101010101010101ULL;
+constexpr uint64_t EVERY_BYTE_80 = 0x8080808080808080ULL;
+
+// The steps of one call, with the run-length stage on or off: each variant
+// keeps only the working values it needs in registers.
+template <bool RunLength>
+uint16_t expandSteps(LzwState& s, LzwWorkRecord& w, const uint8_t (&mask)[9],
+                     const uint8_t* input, uint16_t* inputCount, uint8_t* output,
+                     uint16_t* outputRoom, bool last) {
+    const unsigned handed = *inputCount;
+    unsigned remaining = handed;
+    unsigned room = *outputRoom;
+    uint8_t* out = output;
+
+    // The working values live in plain locals of the machine's width while
+    // the call runs: a byte stored to the output could otherwise be taken to
+    // change the record, and 16-bit halves packed together cost stalls. All
+    // of them stay within 16 bits.
+    unsigned depth = w.stackDepth;
+    unsigned firstByte = w.firstByte;
+    int currentCode = w.currentCode;
+    int previousCode = w.previousCode;
+    unsigned lastByte = w.lastByte;
+    constexpr bool runLength = RunLength;
+    unsigned pendingRepeats = w.pendingRepeats;
+    unsigned markerSeen = w.markerSeen;
+    int codeWidth = w.codeWidth;
+    int maxCode = w.maxCode;
+    const int tableLimit = w.tableLimit;
+    int groupBits = w.groupBits;
+    int bitOffset = w.bitOffset;
+    int nextFree = w.nextFree;
+    unsigned groupBytes = w.groupBytes;
+    const uint8_t* readPointer = w.readPointer;
+    const uint8_t* nextGroup = w.nextGroup;
+    const int maxWidth = static_cast<int16_t>(s.maxWidth);
+    bool checkWalks = s.strayPrefix != 0;
+
+    uint16_t* const prefixTable = s.prefixTable;
+    uint8_t* const suffixTable = s.suffixTable;
+    uint8_t* const stackEnd = s.decodeStack + LZW_STACK_SIZE;
+
+    // The member is over: every byte handed over counts as consumed and
+    // nothing is stored back.
+    auto finish = [&]() -> uint16_t {
+        *outputRoom = static_cast<uint16_t>(out - output);
+        return 1;
+    };
+    auto suspend = [&](LzwResumePoint point) -> uint16_t {
+        w.stackDepth = static_cast<uint16_t>(depth);
+        w.firstByte = static_cast<uint16_t>(firstByte);
+        w.currentCode = static_cast<int16_t>(currentCode);
+        w.previousCode = static_cast<int16_t>(previousCode);
+        w.lastByte = static_cast<uint16_t>(lastByte);
+        w.pendingRepeats = static_cast<uint16_t>(pendingRepeats);
+        w.markerSeen = static_cast<uint16_t>(markerSeen);
+        w.codeWidth = static_cast<int16_t>(codeWidth);
+        w.maxCode = static_cast<int16_t>(maxCode);
+        w.groupBits = static_cast<int16_t>(groupBits);
+        w.bitOffset = static_cast<int16_t>(bitOffset);
+        w.nextFree = static_cast<int16_t>(nextFree);
+        w.groupBytes = static_cast<uint16_t>(groupBytes);
+        w.readPointer = readPointer;
+        w.nextGroup = nextGroup;
+        s.resumePoint = point;
+        copyWorkingRecord(&s.work, &w, sizeof w);
+        *inputCount = static_cast<uint16_t>(handed - remaining);
+        *outputRoom = static_cast<uint16_t>(out - output);
+        return 0;
+    };
+
+    switch (s.resumePoint) {
+        case LZW_RESUME_START:
+            nextGroup = input;
+            goto loopTest;
+        case LZW_RESUME_EMIT_STRING: goto emit;
+        case LZW_RESUME_EMIT_REPEAT: goto emitRepeat;
+        case LZW_RESUME_CARRY: goto carry;
+        default: goto loopTest;
+    }
+
+loopTest:
+    if (__builtin_expect(room == 0, 0)) {
+        if (remaining == 0 && last) return finish();
+        return suspend(LZW_RESUME_CODE_READY);
+    }
+
+    // The waiting code.
+    {
+        int n = currentCode;
+        if (__builtin_expect(n == CLEAR_CODE, 0)) {
+            nextFree = CLEAR_CODE;
+            codeWidth = 9;
+            maxCode = 0x1FF;
+            groupBits = 0;
+            goto readCode;
+        }
+        // The stack is empty here: emission ran it dry before this code was read.
+        uint8_t* top = stackEnd;
+        // The string's first eight bytes also gather in a register as they are
+        // pushed, so that they go out without being read back from the stack
+        // right after their single-byte stores (which no wide load can take
+        // over).
+        uint64_t head = 0;
+        if (n < CLEAR_CODE) {
+            // A byte: its entry holds itself, and entries are only made from
+            // 256 up. A plain one goes straight out.
+            firstByte = static_cast<unsigned>(n);
+            if (runLength && __builtin_expect(markerSeen == 0 && n != REPEAT_MARKER, 1)) {
+                *out++ = static_cast<uint8_t>(n);
+                --room;
+                lastByte = firstByte;
+            } else {
+                *--top = static_cast<uint8_t>(n);
+                head = static_cast<unsigned>(n);
+            }
+        } else {
+            if (n >= nextFree) {
+                *--top = static_cast<uint8_t>(firstByte);
+                head = firstByte;
+                n = previousCode;
+                if (n >= nextFree) return finish();
+            }
+            if (__builtin_expect(!checkWalks, 1)) {
+                // Every entry's prefix lies below it, down to a byte.
+                while (n >= CLEAR_CODE) {
+                    const uint8_t b = suffixTable[n];
+                    *--top = b;
+                    head = (head << 8) | b;
+                    n = prefixTable[n];
+                }
+            } else {
+                // A damaged stream can chain into a loop or into leftovers of
+                // another member: a walk longer than the stack, or one that
+                // leaves the table, ends the member like a damaged code.
+                while (n >= CLEAR_CODE) {
+                    if (stackEnd - top >= LZW_STACK_SIZE - 1) return finish();
+                    const uint8_t b = suffixTable[n];
+                    *--top = b;
+                    head = (head << 8) | b;
+                    n = static_cast<int16_t>(prefixTable[n]);
+                    if (static_cast<uint16_t>(n) >= LZW_TABLE_SIZE) return finish();
+                }
+            }
+            firstByte = suffixTable[n];
+            *--top = static_cast<uint8_t>(firstByte);
+            head = (head << 8) | firstByte;
+        }
+        depth = static_cast<unsigned>(stackEnd - top);
+
+        if (nextFree < tableLimit) {
+            // Entry 256 is never walked: no code reaches it.
+            if (__builtin_expect(nextFree != CLEAR_CODE &&
+                                     static_cast<uint16_t>(previousCode) >= nextFree,
+                                 0)) {
+                s.strayPrefix = 1;
+                checkWalks = true;
+            }
+            prefixTable[nextFree] = static_cast<uint16_t>(previousCode);
+            suffixTable[nextFree] = static_cast<uint8_t>(firstByte);
+            ++nextFree;
+            if (__builtin_expect(nextFree > maxCode, 0)) {
+                ++codeWidth;
+                maxCode = codeWidth == maxWidth ? tableLimit : (1 << codeWidth) - 1;
+                groupBits = 0;
+            }
+        }
+        previousCode = currentCode;
+        if (runLength && depth == 0) goto readCode;
+        if (runLength &&
+            __builtin_expect(markerSeen == 0 && depth <= 8 && depth + 8 <= room, 1)) {
+            // A short string without a marker goes out in one move; each of
+            // its bytes would have become lastByte in turn.
+            const uint64_t x = head ^ (EVERY_BYTE_01 * REPEAT_MARKER);
+            uint64_t found = (x - EVERY_BYTE_01) & ~x & EVERY_BYTE_80;
+            if (depth < 8) found &= (uint64_t{1} << (8 * depth)) - 1;
+            if (__builtin_expect(found == 0, 1)) {
+                __builtin_memcpy(out, &head, sizeof head);
+                lastByte = static_cast<uint8_t>(head >> (8 * (depth - 1)));
+                out += depth;
+                room -= depth;
+                depth = 0;
+                goto readCode;
+            }
+        }
+        if (!runLength && __builtin_expect(depth + 8 <= room, 1)) {
+            // The whole string goes out at once, eight bytes a move. The last
+            // move may run up to seven bytes past the string, still inside
+            // the room, where the next string or nothing will be written; the
+            // stack is followed by the rest of the state, so reading past it
+            // stays inside the block.
+            __builtin_memcpy(out, &head, sizeof head);
+            for (unsigned i = 8; i < depth; i += 8) {
+                uint64_t eight;
+                __builtin_memcpy(&eight, top + i, sizeof eight);
+                __builtin_memcpy(out + i, &eight, sizeof eight);
+            }
+            out += depth;
+            room -= depth;
+            depth = 0;
+            goto readCode;
+        }
+    }
+
+emit:
+    if (!runLength) {
+        const unsigned now = depth < room ? depth : room;
+        const uint8_t* top = stackEnd - depth;
+        for (unsigned i = 0; i < now; ++i) out[i] = top[i];
+        out += now;
+        room -= now;
+        depth -= now;
+    } else {
+        const uint8_t* top = stackEnd - depth;
+        while (depth != 0 && room != 0) {
+            const uint8_t p = *top++;
+            --depth;
+            if (markerSeen != 0) {
+                if (p == 0) {
+                    *out++ = REPEAT_MARKER;
+                    --room;
+                    markerSeen = 0;
+                } else {
+                    pendingRepeats = p - 1u;
+                    goto emitRepeat;
+                }
+            } else if (p == REPEAT_MARKER) {
+                markerSeen = 1;
+            } else {
+                *out++ = p;
+                --room;
+                lastByte = p;
+            }
+        }
+    }
+    if (depth != 0) return suspend(LZW_RESUME_EMIT_STRING);
+    goto readCode;
+
+emitRepeat:
+    if (pendingRepeats > room) {
+        pendingRepeats -= room;
+        __builtin_memset(out, static_cast<uint8_t>(lastByte), room);
+        out += room;
+        room = 0;
+        return suspend(LZW_RESUME_EMIT_REPEAT);
+    }
+    __builtin_memset(out, static_cast<uint8_t>(lastByte), pendingRepeats);
+    out += pendingRepeats;
+    room -= pendingRepeats;
+    pendingRepeats = 0;
+    markerSeen = 0;
+    goto emit;
+
+readCode:
+    if (__builtin_expect(bitOffset >= groupBits, 0)) {
+        readPointer = nextGroup;
+        remaining = static_cast<uint16_t>(remaining - groupBytes);
+        auto length = static_cast<unsigned>(codeWidth);
+        if (remaining < length) {
+            if (!last) {
+                for (unsigned i = 0; i < remaining; ++i) s.carryBytes[i] = readPointer[i];
+                s.carryCount = static_cast<uint16_t>(remaining);
+                remaining = 0;
+                return suspend(LZW_RESUME_CARRY);
+            }
+            // A last group of a single byte holds no code.
+            if (remaining < 2) return finish();
+            length = remaining;
+        }
+        nextGroup = readPointer + length;
+        groupBytes = length;
+        bitOffset = 0;
+        groupBits = static_cast<int>(8 * length) - codeWidth + 1;
+    }
+
+takeCode:
+    {
+        const unsigned r = static_cast<unsigned>(bitOffset) & 7;
+        const uint8_t* p = readPointer;
+        unsigned code;
+        // Where four bytes from the code's first one still lie in the group,
+        // one load takes the whole code.
+        if ((bitOffset & ~7) + 32 <= groupBits + codeWidth - 1) {
+            uint32_t word;
+            __builtin_memcpy(&word, p, sizeof word);
+            code = (word >> r) & ((1u << codeWidth) - 1);
+            p += (r + static_cast<unsigned>(codeWidth)) >> 3;
+        } else {
+            code = *p++ >> r;
+            unsigned got = 8 - r;
+            int need = codeWidth - static_cast<int>(got);
+            if (need >= 8) {
+                code |= static_cast<unsigned>(*p++) << got;
+                got += 8;
+                need -= 8;
+            }
+            if (need > 0) code |= static_cast<unsigned>(*p & mask[need]) << got;
+        }
+        readPointer = p;
+        bitOffset += codeWidth;
+        currentCode = static_cast<int16_t>(code);
+    }
+    goto loopTest;
+
+carry:
+    // The group begun in an earlier call is completed from this input.
+    {
+        auto length = static_cast<unsigned>(codeWidth);
+        const auto k = static_cast<uint16_t>(length - s.carryCount);
+        const unsigned take = k <= remaining ? k : remaining;
+        for (unsigned i = 0; i < take; ++i) s.carryBytes[s.carryCount + i] = input[i];
+        nextGroup = input + take;
+        groupBytes = take;
+        if (take < k) {
+            s.carryCount = static_cast<uint16_t>(s.carryCount + take);
+            if (!last) {
+                remaining = 0;
+                return suspend(LZW_RESUME_CARRY);
+            }
+            if (s.carryCount < 2) return finish();
+            length = s.carryCount;
+        }
+        readPointer = s.carryBytes;
+        bitOffset = 0;
+        groupBits = static_cast<int>(8 * length) - codeWidth + 1;
+    }
+    goto takeCode;
+}
 
 }  // namespace
 
@@ -51,221 +378,10 @@ uint16_t lzwExpand(const uint8_t* input, uint16_t* inputCount, uint8_t* output,
 
     LzwWorkRecord w;
     copyWorkingRecord(&w, &s.work, sizeof w);
-
-    const uint16_t handed = *inputCount;
-    const uint16_t roomGiven = *outputRoom;
     const bool last = (lastChunk & 0xFF) != 0;
-    uint16_t remaining = handed;
-    uint16_t room = roomGiven;
-    uint8_t* out = output;
-    uint16_t depth = w.stackDepth;
-    uint8_t* const stack = s.decodeStack;
-
-    // The member is over: every byte handed over counts as consumed and
-    // nothing is stored back.
-    auto finish = [&]() -> uint16_t {
-        *outputRoom = static_cast<uint16_t>(out - output);
-        return 1;
-    };
-    auto suspend = [&](LzwResumePoint point) -> uint16_t {
-        w.stackDepth = depth;
-        s.resumePoint = point;
-        copyWorkingRecord(&s.work, &w, sizeof w);
-        *inputCount = static_cast<uint16_t>(handed - remaining);
-        *outputRoom = static_cast<uint16_t>(out - output);
-        return 0;
-    };
-    // A group of length bytes begins at readPointer.
-    auto beginGroup = [&](uint16_t length) {
-        w.bitOffset = 0;
-        w.groupBits = static_cast<int16_t>(8 * length - w.codeWidth + 1);
-    };
-
-    Step step;
-    switch (s.resumePoint) {
-        case LZW_RESUME_START:
-            w.nextGroup = input;
-            step = Step::LoopTest;
-            break;
-        case LZW_RESUME_EMIT_STRING: step = Step::Emit; break;
-        case LZW_RESUME_EMIT_REPEAT: step = Step::EmitRepeat; break;
-        case LZW_RESUME_CARRY: step = Step::Carry; break;
-        default: step = Step::LoopTest; break;
-    }
-
-    for (;;) {
-        switch (step) {
-            case Step::LoopTest:
-                if (room == 0) {
-                    if (remaining == 0 && last) return finish();
-                    return suspend(LZW_RESUME_CODE_READY);
-                }
-                step = Step::Process;
-                break;
-
-            case Step::Process: {
-                int16_t n = w.currentCode;
-                if (n == CLEAR_CODE) {
-                    w.nextFree = CLEAR_CODE;
-                    w.codeWidth = 9;
-                    w.maxCode = 0x1FF;
-                    w.groupBits = 0;
-                    step = Step::ReadCode;
-                    break;
-                }
-                // The stack is empty here: emission ran it dry before this code was read.
-                depth = 0;
-                if (n >= w.nextFree) {
-                    stack[depth++] = static_cast<uint8_t>(w.firstByte);
-                    n = w.previousCode;
-                    if (n >= w.nextFree) return finish();
-                }
-                // A damaged stream can chain into a loop or into leftovers of
-                // another member: a walk longer than the stack, or one that
-                // leaves the table, ends the member like a damaged code.
-                while (n >= CLEAR_CODE) {
-                    if (depth >= LZW_STACK_SIZE - 1) return finish();
-                    stack[depth++] = s.suffixTable[n];
-                    n = static_cast<int16_t>(s.prefixTable[n]);
-                    if (static_cast<uint16_t>(n) >= LZW_TABLE_SIZE) return finish();
-                }
-                w.firstByte = s.suffixTable[n];
-                stack[depth++] = static_cast<uint8_t>(w.firstByte);
-
-                if (w.nextFree < w.tableLimit) {
-                    s.prefixTable[w.nextFree] = static_cast<uint16_t>(w.previousCode);
-                    s.suffixTable[w.nextFree] = static_cast<uint8_t>(w.firstByte);
-                    ++w.nextFree;
-                    if (w.nextFree > w.maxCode) {
-                        ++w.codeWidth;
-                        w.maxCode = w.codeWidth == static_cast<int16_t>(s.maxWidth)
-                                        ? w.tableLimit
-                                        : static_cast<int16_t>((1 << w.codeWidth) - 1);
-                        w.groupBits = 0;
-                    }
-                }
-                w.previousCode = w.currentCode;
-                step = Step::Emit;
-                break;
-            }
-
-            case Step::Emit:
-                if (w.runLength == 0) {
-                    while (depth != 0 && room != 0) {
-                        *out++ = stack[--depth];
-                        --room;
-                    }
-                } else {
-                    bool repeat = false;
-                    while (depth != 0 && room != 0) {
-                        const uint8_t p = stack[--depth];
-                        if (w.markerSeen != 0) {
-                            if (p == 0) {
-                                *out++ = REPEAT_MARKER;
-                                --room;
-                                w.markerSeen = 0;
-                            } else {
-                                w.pendingRepeats = static_cast<uint16_t>(p - 1);
-                                repeat = true;
-                                break;
-                            }
-                        } else if (p == REPEAT_MARKER) {
-                            w.markerSeen = 1;
-                        } else {
-                            *out++ = p;
-                            --room;
-                            w.lastByte = p;
-                        }
-                    }
-                    if (repeat) {
-                        step = Step::EmitRepeat;
-                        break;
-                    }
-                }
-                if (depth != 0) return suspend(LZW_RESUME_EMIT_STRING);
-                step = Step::ReadCode;
-                break;
-
-            case Step::EmitRepeat: {
-                const auto copy = static_cast<uint8_t>(w.lastByte);
-                if (w.pendingRepeats > room) {
-                    w.pendingRepeats = static_cast<uint16_t>(w.pendingRepeats - room);
-                    for (; room != 0; --room) *out++ = copy;
-                    return suspend(LZW_RESUME_EMIT_REPEAT);
-                }
-                room = static_cast<uint16_t>(room - w.pendingRepeats);
-                for (; w.pendingRepeats != 0; --w.pendingRepeats) *out++ = copy;
-                w.markerSeen = 0;
-                step = Step::Emit;
-                break;
-            }
-
-            case Step::ReadCode:
-                if (w.bitOffset >= w.groupBits) {
-                    w.readPointer = w.nextGroup;
-                    remaining = static_cast<uint16_t>(remaining - w.groupBytes);
-                    uint16_t length = static_cast<uint16_t>(w.codeWidth);
-                    if (remaining < length) {
-                        if (!last) {
-                            for (uint16_t i = 0; i < remaining; ++i) s.carryBytes[i] = w.readPointer[i];
-                            s.carryCount = remaining;
-                            remaining = 0;
-                            return suspend(LZW_RESUME_CARRY);
-                        }
-                        // A last group of a single byte holds no code.
-                        if (remaining < 2) return finish();
-                        length = remaining;
-                    }
-                    w.nextGroup = w.readPointer + length;
-                    w.groupBytes = length;
-                    beginGroup(length);
-                }
-                step = Step::TakeCode;
-                break;
-
-            case Step::TakeCode: {
-                const uint16_t r = static_cast<uint16_t>(w.bitOffset) & 7;
-                const uint8_t* p = w.readPointer;
-                uint16_t code = static_cast<uint16_t>(*p++ >> r);
-                uint16_t got = static_cast<uint16_t>(8 - r);
-                uint16_t need = static_cast<uint16_t>(w.codeWidth - got);
-                if (need >= 8) {
-                    code = static_cast<uint16_t>(code | (*p++ << got));
-                    got = static_cast<uint16_t>(got + 8);
-                    need = static_cast<uint16_t>(need - 8);
-                }
-                if (need > 0) code = static_cast<uint16_t>(code | ((*p & mask[need]) << got));
-                w.readPointer = p;
-                w.bitOffset = static_cast<int16_t>(w.bitOffset + w.codeWidth);
-                w.currentCode = static_cast<int16_t>(code);
-                step = Step::LoopTest;
-                break;
-            }
-
-            case Step::Carry: {
-                // The group begun in an earlier call is completed from this input.
-                uint16_t length = static_cast<uint16_t>(w.codeWidth);
-                const uint16_t k = static_cast<uint16_t>(length - s.carryCount);
-                const uint16_t take = k <= remaining ? k : remaining;
-                for (uint16_t i = 0; i < take; ++i) s.carryBytes[s.carryCount + i] = input[i];
-                w.nextGroup = input + take;
-                w.groupBytes = take;
-                if (take < k) {
-                    s.carryCount = static_cast<uint16_t>(s.carryCount + take);
-                    if (!last) {
-                        remaining = 0;
-                        return suspend(LZW_RESUME_CARRY);
-                    }
-                    if (s.carryCount < 2) return finish();
-                    length = s.carryCount;
-                }
-                w.readPointer = s.carryBytes;
-                beginGroup(length);
-                step = Step::TakeCode;
-                break;
-            }
-        }
-    }
+    return w.runLength != 0
+               ? expandSteps<true>(s, w, mask, input, inputCount, output, outputRoom, last)
+               : expandSteps<false>(s, w, mask, input, inputCount, output, outputRoom, last);
 }
 
 }  // namespace vx

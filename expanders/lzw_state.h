@@ -48,15 +48,26 @@ struct LzwState {
     uint16_t resumePoint;
     uint16_t prefixTable[LZW_TABLE_SIZE];
     uint8_t suffixTable[LZW_TABLE_SIZE];
+    // A string is pushed from the top end down, last byte first, so that it
+    // lies in order at decodeStack[LZW_STACK_SIZE - stackDepth] and goes out
+    // as one block.
     uint8_t decodeStack[LZW_STACK_SIZE];
     uint8_t carryBytes[LZW_CARRY_SIZE];
     uint16_t carryCount;
     uint16_t maxWidth;
+    // 0 while every entry of the member has a prefix below its own code, so
+    // that every walk ends at a byte within the stack's size. Set for good
+    // once a damaged stream makes an entry whose prefix is not assigned yet;
+    // from then on every walk is bounded and kept inside the table.
+    uint16_t strayPrefix;
 };
 
 // Host pointers make the record wider than on the original machine; the
 // block still has room for it.
 static_assert(sizeof(LzwState) <= STATE_BLOCK_SIZE);
+// Strings go out eight bytes a move and may be read up to seven bytes past
+// the stack's end.
+static_assert(offsetof(LzwState, decodeStack) + LZW_STACK_SIZE + 7 <= sizeof(LzwState));
 
 // The block begins at offset 0 of its segment, so it is aligned for this.
 inline LzwState* lzwStateOf(uint8_t* block) { return reinterpret_cast<LzwState*>(block); }
