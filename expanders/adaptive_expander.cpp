@@ -111,17 +111,34 @@ unsigned recycleSlot(AdaptiveState& s, Values& r) {
         // that comes before them.
         const __m128i notVisited = _mm_loadu_si128(
             reinterpret_cast<const __m128i*>(ZEROS_THEN_ONES + 16 - count));
-        const __m128i visited = _mm_or_si128(counters, notVisited);
-        __m128i low = _mm_min_epu8(visited, _mm_srli_si128(visited, 8));
-        low = _mm_min_epu8(low, _mm_srli_si128(low, 4));
-        low = _mm_min_epu8(low, _mm_srli_si128(low, 2));
-        low = _mm_min_epu8(low, _mm_srli_si128(low, 1));
-        const auto lowest = static_cast<unsigned>(_mm_cvtsi128_si32(low)) & 0xFF;
-        if (lowest < smallest) {
-            smallest = lowest;
-            const auto at = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(visited, _mm_set1_epi8(static_cast<char>(lowest)))));
-            candidate = first + static_cast<unsigned>(__builtin_ctz(at));
+        if (__builtin_expect(reachesZero, 1)) {
+            // Every counter before the first 1 is 0 or above 1: the smallest
+            // is the first 0 among them, or else that 1.
+            const auto atZero = static_cast<unsigned>(_mm_movemask_epi8(
+                                    _mm_cmpeq_epi8(counters, _mm_setzero_si128()))) &
+                                ((1u << count) - 1);
+            if (atZero != 0) {
+                if (smallest > 0) {
+                    smallest = 0;
+                    candidate = first + static_cast<unsigned>(__builtin_ctz(atZero));
+                }
+            } else if (smallest > 1) {
+                smallest = 1;
+                candidate = first + count - 1;
+            }
+        } else {
+            const __m128i visited = _mm_or_si128(counters, notVisited);
+            __m128i low = _mm_min_epu8(visited, _mm_srli_si128(visited, 8));
+            low = _mm_min_epu8(low, _mm_srli_si128(low, 4));
+            low = _mm_min_epu8(low, _mm_srli_si128(low, 2));
+            low = _mm_min_epu8(low, _mm_srli_si128(low, 1));
+            const auto lowest = static_cast<unsigned>(_mm_cvtsi128_si32(low)) & 0xFF;
+            if (lowest < smallest) {
+                smallest = lowest;
+                const auto at = static_cast<unsigned>(_mm_movemask_epi8(
+                    _mm_cmpeq_epi8(visited, _mm_set1_epi8(static_cast<char>(lowest)))));
+                candidate = first + static_cast<unsigned>(__builtin_ctz(at));
+            }
         }
         counters = _mm_sub_epi8(counters, _mm_andnot_si128(notVisited, ones));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(usage + first), counters);
@@ -292,7 +309,18 @@ ItemRun runItems(AdaptiveState& s, AdaptiveWorkRecord& r, uint16_t& resumePoint,
         // written. Reading past the stack stays inside the block. Each plain
         // byte would have become lastByte in turn.
         unsigned sent = 0;
-        if (v.markerSeen == 0 && depth + 8 <= static_cast<unsigned>(outEnd - out)) {
+        if (v.markerSeen == 0 && depth <= 8 && depth + 8 <= static_cast<unsigned>(outEnd - out)) {
+            const uint64_t x = head ^ (EVERY_BYTE_01 * REPEAT_MARKER);
+            uint64_t found = (x - EVERY_BYTE_01) & ~x & EVERY_BYTE_80;
+            if (depth < 8) found &= (uint64_t{1} << (8 * depth)) - 1;
+            if (found == 0) {
+                __builtin_memcpy(out, &head, sizeof head);
+                v.lastByte = static_cast<uint8_t>(head >> (8 * (depth - 1)));
+                out += depth;
+                sent = depth;
+            }
+        }
+        if (sent == 0 && v.markerSeen == 0 && depth + 8 <= static_cast<unsigned>(outEnd - out)) {
             uint64_t eight = head;
             for (;;) {
                 const unsigned valid = depth - sent < 8 ? depth - sent : 8;
