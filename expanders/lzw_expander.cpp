@@ -33,7 +33,12 @@ void lzwInit(uint8_t* state, uint16_t maxWidth, uint16_t runLength) {
     s.resumePoint = LZW_RESUME_START;
     s.maxWidth = maxWidth;
     s.strayPrefix = 0;
-    for (uint16_t b = 0; b < 256; ++b) s.suffixTable[b] = static_cast<uint8_t>(b);
+    // A byte's entry also holds itself as its prefix, which no code reads,
+    // so that a walk may run on past the end of a chain without a test.
+    for (uint16_t b = 0; b < 256; ++b) {
+        s.suffixTable[b] = static_cast<uint8_t>(b);
+        s.prefixTable[b] = b;
+    }
 }
 
 namespace {
@@ -153,6 +158,37 @@ loopTest:
             } else {
                 *--top = static_cast<uint8_t>(n);
                 head = static_cast<unsigned>(n);
+            }
+        } else if (__builtin_expect(n < nextFree && !checkWalks, 1)) {
+            // Four steps down the chain whatever its length, without a test
+            // per step: past its end the walk stays on the first byte. Most
+            // strings end within them; longer ones walk on below.
+            const unsigned n1 = prefixTable[n];
+            const unsigned n2 = prefixTable[n1];
+            const unsigned n3 = prefixTable[n2];
+            const uint32_t four = static_cast<uint32_t>(suffixTable[n3]) |
+                                  static_cast<uint32_t>(suffixTable[n2]) << 8 |
+                                  static_cast<uint32_t>(suffixTable[n1]) << 16 |
+                                  static_cast<uint32_t>(suffixTable[n]) << 24;
+            top -= 4;
+            __builtin_memcpy(top, &four, sizeof four);
+            if (n3 < CLEAR_CODE) {
+                const unsigned steps = 1 + (n1 >= CLEAR_CODE ? 1u : 0u) + (n2 >= CLEAR_CODE ? 1u : 0u);
+                head = four >> (8 * (3 - steps));
+                firstByte = static_cast<unsigned>(head & 0xFF);
+                top = stackEnd - (steps + 1);
+            } else {
+                head = four;
+                n = prefixTable[n3];
+                while (n >= CLEAR_CODE) {
+                    const uint8_t b = suffixTable[n];
+                    *--top = b;
+                    head = (head << 8) | b;
+                    n = prefixTable[n];
+                }
+                firstByte = suffixTable[n];
+                *--top = static_cast<uint8_t>(firstByte);
+                head = (head << 8) | firstByte;
             }
         } else {
             if (n >= nextFree) {
