@@ -32,6 +32,9 @@ fi
 for program in veldorax vxpack bench/vxbenchdata; do
     if [ ! -x "$build/$program" ]; then
         echo "compare: $build/$program is missing; build first (make, or cmake --build $build)" >&2
+        if [ "$program" = bench/vxbenchdata ]; then
+            echo "         it is built with the benchmarks, which need the Debian package libbenchmark-dev" >&2
+        fi
         exit 1
     fi
 done
