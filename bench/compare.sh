@@ -6,18 +6,27 @@
 #   BUILD        the build folder that holds veldorax, vxpack and bench/vxbenchdata
 #   SIZE=N       bytes per data set (default 4 MiB; five sets, about 20 MB)
 #   DATA="..."   data sets to use (default: text source binary random runs)
-#   RUNS=N       timed runs per command (default 10)
+#   RUNS=N       timed runs per command (default 20)
+#   ROUNDS=N     rounds the runs are spread over (default 5)
+#   STAT=min     compare the fastest runs instead of the medians, which other
+#                work on a shared machine disturbs less
 #
-# Every timed run starts from an empty output folder. Times are the median
-# of the runs. The script fails only when a tool is missing or an extracted
-# file differs from its original, never on a time.
+# Every timed run starts from an empty output folder. The script fails only
+# when a tool is missing or an extracted file differs from its original,
+# never on a time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
 case $build in /*) ;; *) build=$root/$build ;; esac
 size=${SIZE:-4194304}
 data_sets=${DATA:-text source binary random runs}
-runs=${RUNS:-10}
+runs=${RUNS:-20}
+rounds=${ROUNDS:-5}
+stat=${STAT:-median}
+case $stat in
+    median|min) ;;
+    *) echo "compare: STAT is median or min" >&2; exit 1 ;;
+esac
 
 missing=""
 command -v hyperfine > /dev/null || missing="$missing hyperfine"
@@ -92,30 +101,54 @@ for data in $data_sets; do
     done
 done
 
-echo "== Timing ($runs runs a command)"
-for data in $data_sets; do
-    file=$(upper "$data").DAT
-    ref=$work/ref-$data
-    args=()
-    for method in $methods; do
-        case_dir=$work/m$method-$data
-        args+=(-n "stub-$method" -p "$(fresh "$case_dir")"
-               "cd '$case_dir' && ./VELDORAX.EXE out < /dev/null")
+# The runs are spread over rounds, each round timing every command of a data
+# set a few times, so that a burst of other work on a shared machine falls on
+# all the commands alike rather than on the one timed at that moment.
+per_round=$(( (runs + rounds - 1) / rounds ))
+[ "$per_round" -ge 2 ] || per_round=2
+echo "== Timing ($rounds rounds of $per_round runs a command)"
+for round in $(seq "$rounds"); do
+    for data in $data_sets; do
+        file=$(upper "$data").DAT
+        ref=$work/ref-$data
+        args=()
+        for method in $methods; do
+            case_dir=$work/m$method-$data
+            args+=(-n "stub-$method" -p "$(fresh "$case_dir")"
+                   "cd '$case_dir' && ./VELDORAX.EXE out < /dev/null")
+        done
+        args+=(-n cat -p "$(fresh "$ref")" "cat '$inputs/$file' > '$ref/out/$file'")
+        args+=(-n compress-b12 -p "$(fresh "$ref")" "compress -dc '$ref/$file.b12.Z' > '$ref/out/$file'")
+        args+=(-n compress-b13 -p "$(fresh "$ref")" "compress -dc '$ref/$file.b13.Z' > '$ref/out/$file'")
+        args+=(-n gzip -p "$(fresh "$ref")" "gzip -dc '$ref/$file.gz' > '$ref/out/$file'")
+        if ! hyperfine --style basic --warmup 1 --runs "$per_round" \
+                --export-json "$work/times-$data-$round.json" \
+                "${args[@]}" > "$work/hyperfine-$data.log" 2>&1; then
+            cat "$work/hyperfine-$data.log" >&2
+            exit 1
+        fi
     done
-    args+=(-n cat -p "$(fresh "$ref")" "cat '$inputs/$file' > '$ref/out/$file'")
-    args+=(-n compress-b12 -p "$(fresh "$ref")" "compress -dc '$ref/$file.b12.Z' > '$ref/out/$file'")
-    args+=(-n compress-b13 -p "$(fresh "$ref")" "compress -dc '$ref/$file.b13.Z' > '$ref/out/$file'")
-    args+=(-n gzip -p "$(fresh "$ref")" "gzip -dc '$ref/$file.gz' > '$ref/out/$file'")
-    echo "   $data"
-    if ! hyperfine --style basic --warmup 1 --runs "$runs" --export-csv "$work/times-$data.csv" \
-            "${args[@]}" > "$work/hyperfine-$data.log" 2>&1; then
-        cat "$work/hyperfine-$data.log" >&2
-        exit 1
-    fi
+    echo "   round $round done"
 done
 
-# Median in milliseconds of a named command of a data set.
-median() { awk -F, -v name="$2" '$1 == name {printf "%.2f", $4 * 1000}' "$work/times-$1.csv"; }
+# The chosen statistic, in milliseconds, over every run of a named command
+# of a data set in all rounds.
+time_of() {
+    cat "$work"/times-"$1"-*.json |
+        awk -v name="\"$2\"" -v stat="$stat" '
+            /"command":/ { gsub(/,$/, "", $2); current = $2 }
+            /"times":/ { inside = (current == name); next }
+            inside && /\]/ { inside = 0 }
+            inside { gsub(/,/, ""); if ($1 != "") times[n++] = $1 * 1000 }
+            END {
+                for (i = 1; i < n; i++) for (j = i; j > 0 && times[j - 1] > times[j]; j--) {
+                    t = times[j]; times[j] = times[j - 1]; times[j - 1] = t
+                }
+                if (stat == "min") value = times[0]
+                else value = n % 2 ? times[(n - 1) / 2] : (times[n / 2 - 1] + times[n / 2]) / 2
+                printf "%.2f", value
+            }'
+}
 
 echo
 printf '%-6s %-7s %9s %9s %9s  %-14s %9s %6s %7s %9s %6s %9s\n' \
@@ -129,15 +162,15 @@ for method in $methods; do
         case_dir=$work/m$method-$data
         # The archive behind the stub: member header, packed bytes, end record.
         packed=$(( $(stat -c %s "$case_dir/VELDORAX.EXE") - $(stat -c %s "$build/veldorax") ))
-        stub=$(median "$data" "stub-$method")
+        stub=$(time_of "$data" "stub-$method")
         case $method in
-            2) reference=cat; ref_time=$(median "$data" cat); target=1.2 ;;
-            3) reference="stub method 2"; ref_time=$(median "$data" stub-2); target=2.0 ;;
-            8) reference="compress -b12"; ref_time=$(median "$data" compress-b12); target=1.0 ;;
-            9) reference="compress -b13"; ref_time=$(median "$data" compress-b13); target=1.0 ;;
-            10) reference="stub method 9"; ref_time=$(median "$data" stub-9); target=1.5 ;;
+            2) reference=cat; ref_time=$(time_of "$data" cat); target=1.2 ;;
+            3) reference="stub method 2"; ref_time=$(time_of "$data" stub-2); target=2.0 ;;
+            8) reference="compress -b12"; ref_time=$(time_of "$data" compress-b12); target=1.0 ;;
+            9) reference="compress -b13"; ref_time=$(time_of "$data" compress-b13); target=1.0 ;;
+            10) reference="stub method 9"; ref_time=$(time_of "$data" stub-9); target=1.5 ;;
         esac
-        gzip_time=$(median "$data" gzip)
+        gzip_time=$(time_of "$data" gzip)
         rss=$(cat "$case_dir/rss")
         ratio=$(awk -v a="$stub" -v b="$ref_time" 'BEGIN {printf "%.2f", a / b}')
         vs_gzip=$(awk -v a="$stub" -v b="$gzip_time" 'BEGIN {printf "%.2f", a / b}')
@@ -154,5 +187,5 @@ for method in $methods; do
     done
 done
 echo
-echo "Times are medians in ms; ratio = stub / reference; peak = the stub's maximum resident set."
+echo "Times are the ${stat} of $((per_round * rounds)) runs over $rounds rounds in ms; ratio = stub / reference; peak = the stub's maximum resident set."
 echo "Targets (ratio and peak under 4096 KiB) met in $met of $checked cases.${failures:+ Missed (*):$failures}"
