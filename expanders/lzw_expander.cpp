@@ -43,6 +43,9 @@ void lzwInit(uint8_t* state, uint16_t maxWidth, uint16_t runLength) {
 
 namespace {
 
+// Several bytes are taken in one word, the first of them in its low end.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+
 constexpr uint64_t EVERY_BYTE_01 = 0x0101010101010101ULL;
 constexpr uint64_t EVERY_BYTE_80 = 0x8080808080808080ULL;
 

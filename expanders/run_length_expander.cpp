@@ -19,6 +19,9 @@ constexpr uint16_t SHORT_SPAN = 16;
 // Up to this many copies are written eight at a time when the room allows.
 constexpr uint16_t SHORT_RUN = 64;
 
+// Several bytes are taken in one word, the first of them in its low end.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+
 constexpr uint64_t EVERY_BYTE_01 = 0x0101010101010101ULL;
 constexpr uint64_t EVERY_BYTE_80 = 0x8080808080808080ULL;
 
