@@ -1,6 +1,7 @@
 // The record reader: text records, the plausibility test, stepping over damage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ MemberHeader unsupportedMember(const char* name = "GOOD.TXT") {
     MemberHeader header{};
     header.marker = MEMBER_MARKER;
     header.method = 4;
-    std::strncpy(header.name, name, sizeof header.name);
+    std::memcpy(header.name, name, std::min(std::strlen(name), sizeof header.name - 1));
     header.date = 0x1234;
     header.time = 0x4321;
     return header;
