@@ -49,6 +49,23 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
 constexpr uint64_t EVERY_BYTE_01 = 0x0101010101010101ULL;
 constexpr uint64_t EVERY_BYTE_80 = 0x8080808080808080ULL;
 
+// Copies the length bytes that end at out to out, eight bytes a move where
+// they are that many; a move may write up to seven bytes past them, which
+// the caller has room for.
+inline void copyBehind(uint8_t* out, unsigned length) {
+    const uint8_t* from = out - length;
+    if (length >= 8) {
+        // Each move reads only bytes written before it.
+        for (unsigned i = 0; i < length; i += 8) {
+            uint64_t eight;
+            __builtin_memcpy(&eight, from + i, sizeof eight);
+            __builtin_memcpy(out + i, &eight, sizeof eight);
+        }
+    } else {
+        for (unsigned i = 0; i < length; ++i) out[i] = from[i];
+    }
+}
+
 // The steps of one call, with the run-length stage on or off: each variant
 // keeps only the working values it needs in registers.
 template <bool RunLength>
@@ -94,8 +111,32 @@ uint16_t expandSteps(LzwState& s, LzwWorkRecord& w, const uint8_t (&mask)[9],
         *outputRoom = static_cast<uint16_t>(out - output);
         return 1;
     };
+    // The entry that the code in hand makes: the code before and the first
+    // byte of this one.
+    auto addEntry = [&]() {
+        if (nextFree < tableLimit) {
+            // Entry 256 is never walked: no code reaches it.
+            if (__builtin_expect(nextFree != CLEAR_CODE &&
+                                     static_cast<uint16_t>(previousCode) >= nextFree,
+                                 0)) {
+                s.strayPrefix = 1;
+                checkWalks = true;
+            }
+            prefixTable[nextFree] = static_cast<uint16_t>(previousCode);
+            suffixTable[nextFree] = static_cast<uint8_t>(firstByte);
+            ++nextFree;
+            if (__builtin_expect(nextFree > maxCode, 0)) {
+                ++codeWidth;
+                maxCode = codeWidth == maxWidth ? tableLimit : (1 << codeWidth) - 1;
+                groupBits = 0;
+            }
+        }
+    };
     auto suspend = [&](LzwResumePoint point) -> uint16_t {
-        w.stackDepth = static_cast<uint16_t>(depth);
+        // Between codes the stack is empty, whatever depth says of the string
+        // that went out last.
+        const bool betweenCodes = point == LZW_RESUME_CARRY || point == LZW_RESUME_CODE_READY;
+        w.stackDepth = static_cast<uint16_t>(betweenCodes ? 0 : depth);
         w.firstByte = static_cast<uint16_t>(firstByte);
         w.currentCode = static_cast<int16_t>(currentCode);
         w.previousCode = static_cast<int16_t>(previousCode);
@@ -195,6 +236,21 @@ loopTest:
             }
         } else {
             if (n >= nextFree) {
+                if (!runLength && depth != 0 && depth + 8 <= room && !checkWalks &&
+                    previousCode < nextFree) {
+                    // The string is the last one and its first byte. The
+                    // last one lies whole right behind the output's end, so
+                    // a copy of it takes the place of a walk down what may
+                    // be a long chain, as in long runs.
+                    copyBehind(out, depth);
+                    out[depth] = static_cast<uint8_t>(firstByte);
+                    ++depth;
+                    out += depth;
+                    room -= depth;
+                    addEntry();
+                    previousCode = currentCode;
+                    goto readCode;
+                }
                 *--top = static_cast<uint8_t>(firstByte);
                 head = firstByte;
                 n = previousCode;
@@ -227,23 +283,7 @@ loopTest:
         }
         depth = static_cast<unsigned>(stackEnd - top);
 
-        if (nextFree < tableLimit) {
-            // Entry 256 is never walked: no code reaches it.
-            if (__builtin_expect(nextFree != CLEAR_CODE &&
-                                     static_cast<uint16_t>(previousCode) >= nextFree,
-                                 0)) {
-                s.strayPrefix = 1;
-                checkWalks = true;
-            }
-            prefixTable[nextFree] = static_cast<uint16_t>(previousCode);
-            suffixTable[nextFree] = static_cast<uint8_t>(firstByte);
-            ++nextFree;
-            if (__builtin_expect(nextFree > maxCode, 0)) {
-                ++codeWidth;
-                maxCode = codeWidth == maxWidth ? tableLimit : (1 << codeWidth) - 1;
-                groupBits = 0;
-            }
-        }
+        addEntry();
         previousCode = currentCode;
         if (runLength && depth == 0) goto readCode;
         if (runLength &&
@@ -276,7 +316,8 @@ loopTest:
             }
             out += depth;
             room -= depth;
-            depth = 0;
+            // depth stays the string's length: it lies whole right behind
+            // the output's end, for the next code to copy.
             goto readCode;
         }
     }
