@@ -73,79 +73,236 @@ struct ItemValues {
     }
 };
 
-// Circular search for the slot a new entry takes once the table is full: the
-// first entry with the smallest counter, passing each one down by 1, up to
-// the first counter that reaches 0 or once round the table.
-template <typename Values>
-unsigned recycleSlot(AdaptiveState& s, Values& r) {
-    const unsigned start = r.recyclePosition;
-    unsigned k = start;
+// Circular search for the slot a new entry takes once the table is full:
+// the first entry with the smallest counter, passing each one down by 1, up
+// to the first counter that reaches 0 (one that was 1) or once round the
+// table. position is where the search begins and, on return, where it
+// stopped. The slot found gets the counter of a new entry.
+#if defined(__x86_64__)
+// The counters go sixteen a step, in the table's blocks of sixteen (the
+// first block holds the unused slot 0, the last one ends with the table):
+// a search mostly stops in the block where the last one stopped, and a load
+// of the block that the last search stored takes it straight from that store.
+static_assert(ADAPTIVE_SLOTS % 16 == 0);
+
+alignas(16) constexpr uint8_t ZEROS_THEN_ONES[32] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+// Sixteen bytes from 15 - lane on hold 2 or 3 in that lane alone: what turns
+// a counter passed down from 1 (now 0), or from 0 (now 255), into 2.
+constexpr uint8_t TWO_AT[31] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2,
+                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr uint8_t THREE_AT[31] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3,
+                                  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+inline __m128i loadBlock(const uint8_t* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+inline unsigned lanesEqual(__m128i counters, uint8_t value) {
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(counters, _mm_set1_epi8(static_cast<char>(value)))));
+}
+// All ones in lanes from..to-1, zero elsewhere; 0 <= from <= to <= 16.
+inline __m128i lanes(unsigned from, unsigned to) {
+    return _mm_andnot_si128(loadBlock(ZEROS_THEN_ONES + 16 - to),
+                            loadBlock(ZEROS_THEN_ONES + 16 - from));
+}
+
+// The search past the first block without a 1 from first on.
+__attribute__((noinline)) unsigned recycleOnward(uint8_t* usage, unsigned& position) {
+    const unsigned start = position;
+    unsigned first = start >= ADAPTIVE_MAX_CODE ? 1 : start + 1;
+    unsigned base = first & ~15u;
+    unsigned skip = first & 15u;
     unsigned candidate = 0;
     unsigned smallest = 0x100;
-    uint8_t* const usage = s.usageTable;
-#if defined(__x86_64__)
-    // Sixteen counters a step, without a branch per counter. A step takes
-    // the counters from the one after k up to whichever comes first: the end
-    // of the table, the start entry, or the first counter of 1 (which the
-    // search passes down to 0 and stops at). The load and store may reach
-    // past the table's end into the item history, which they leave as it is.
-    static_assert(offsetof(AdaptiveState, usageTable) + ADAPTIVE_SLOTS + 16 <=
-                  sizeof(AdaptiveState));
-    alignas(16) static constexpr uint8_t ZEROS_THEN_ONES[32] = {
-        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-        0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    const __m128i ones = _mm_set1_epi8(1);
     for (;;) {
-        const unsigned first = k >= ADAPTIVE_MAX_CODE ? 1 : k + 1;
-        unsigned count = ADAPTIVE_MAX_CODE + 1 - first;
-        if (start >= first && start - first + 1 < count) count = start - first + 1;
-        if (count > 16) count = 16;
-        __m128i counters = _mm_loadu_si128(reinterpret_cast<const __m128i*>(usage + first));
-        const auto atOne =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(counters, ones))) &
-            ((1u << count) - 1);
-        const bool reachesZero = atOne != 0;
-        if (reachesZero) count = static_cast<unsigned>(__builtin_ctz(atOne)) + 1;
-        // Counters not visited read as 0xFF, which never beats a visited one
-        // that comes before them.
-        const __m128i notVisited = _mm_loadu_si128(
-            reinterpret_cast<const __m128i*>(ZEROS_THEN_ONES + 16 - count));
-        if (__builtin_expect(reachesZero, 1)) {
+        __m128i counters = loadBlock(usage + base);
+        // Up to whichever comes first: the block's end, the start entry
+        // (once round), or the first 1.
+        unsigned end = 16;
+        const bool startHere = start - base < 16 && start - base >= skip;
+        if (startHere) end = start - base + 1;
+        const unsigned atOne = lanesEqual(counters, 1) & ((1u << end) - 1) >> skip << skip;
+        if (atOne != 0) end = static_cast<unsigned>(__builtin_ctz(atOne)) + 1;
+        const __m128i visited = lanes(skip, end);
+        if (atOne != 0) {
             // Every counter before the first 1 is 0 or above 1: the smallest
             // is the first 0 among them, or else that 1.
-            const auto atZero = static_cast<unsigned>(_mm_movemask_epi8(
-                                    _mm_cmpeq_epi8(counters, _mm_setzero_si128()))) &
-                                ((1u << count) - 1);
+            const unsigned atZero = lanesEqual(counters, 0) & ((1u << end) - 1) >> skip << skip;
             if (atZero != 0) {
                 if (smallest > 0) {
                     smallest = 0;
-                    candidate = first + static_cast<unsigned>(__builtin_ctz(atZero));
+                    candidate = base + static_cast<unsigned>(__builtin_ctz(atZero));
                 }
             } else if (smallest > 1) {
                 smallest = 1;
-                candidate = first + count - 1;
+                candidate = base + end - 1;
             }
         } else {
-            const __m128i visited = _mm_or_si128(counters, notVisited);
-            __m128i low = _mm_min_epu8(visited, _mm_srli_si128(visited, 8));
+            // Counters not visited read as 0xFF, which never beats a visited
+            // one that comes before them.
+            const __m128i seen = _mm_or_si128(counters, _mm_xor_si128(visited, _mm_set1_epi8(-1)));
+            __m128i low = _mm_min_epu8(seen, _mm_srli_si128(seen, 8));
             low = _mm_min_epu8(low, _mm_srli_si128(low, 4));
             low = _mm_min_epu8(low, _mm_srli_si128(low, 2));
             low = _mm_min_epu8(low, _mm_srli_si128(low, 1));
             const auto lowest = static_cast<unsigned>(_mm_cvtsi128_si32(low)) & 0xFF;
             if (lowest < smallest) {
                 smallest = lowest;
-                const auto at = static_cast<unsigned>(_mm_movemask_epi8(
-                    _mm_cmpeq_epi8(visited, _mm_set1_epi8(static_cast<char>(lowest)))));
-                candidate = first + static_cast<unsigned>(__builtin_ctz(at));
+                candidate = base + static_cast<unsigned>(__builtin_ctz(
+                                       lanesEqual(seen, static_cast<uint8_t>(lowest))));
             }
         }
-        counters = _mm_sub_epi8(counters, _mm_andnot_si128(notVisited, ones));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(usage + first), counters);
-        k = first + count - 1;
-        if (reachesZero || k == start) break;
+        // Each visited counter goes down by 1: adding all ones.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(usage + base), _mm_add_epi8(counters, visited));
+        if (atOne != 0 || startHere) {
+            position = base + end - 1;
+            break;
+        }
+        // The last block ends with the table; the first one begins with slot
+        // 0, which is never visited.
+        if (base + 16 >= ADAPTIVE_SLOTS) {
+            base = 0;
+            skip = 1;
+        } else {
+            base += 16;
+            skip = 0;
+        }
     }
+    usage[candidate] = USAGE_ASSIGNED;
+    return candidate;
+}
+
+inline unsigned recycleSlot(uint8_t* usage, unsigned& position) {
+    const unsigned first = position >= ADAPTIVE_MAX_CODE ? 1 : position + 1;
+    const unsigned skip = first & 15u;
+    uint8_t* const block = usage + (first - skip);
+    const __m128i counters = loadBlock(block);
+    // The start entry lies before first: the search ends only at a 1 within
+    // these sixteen and the next.
+    unsigned ahead = lanesEqual(counters, 1) >> skip;
+    unsigned zeros = lanesEqual(counters, 0) >> skip;
+    if (__builtin_expect(ahead != 0, 1)) {
+        const auto stop = static_cast<unsigned>(__builtin_ctz(ahead));
+        // Every counter before the 1 is 0 or above 1: the slot is the first 0
+        // on the way, or else the 1.
+        zeros &= (1u << stop) - 1;
+        const unsigned slot = zeros != 0 ? static_cast<unsigned>(__builtin_ctz(zeros)) : stop;
+        const uint8_t* const toTwo = (zeros != 0 ? THREE_AT : TWO_AT) + 15 - skip - slot;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(block),
+                         _mm_add_epi8(_mm_add_epi8(counters, lanes(skip, skip + stop + 1)),
+                                      loadBlock(toTwo)));
+        position = first + stop;
+        return first + slot;
+    }
+    if (first - skip + 16 >= ADAPTIVE_SLOTS) return recycleOnward(usage, position);
+    // On into the next sixteen, all of these passed down by 1.
+    const __m128i next = loadBlock(block + 16);
+    ahead = lanesEqual(next, 1);
+    if (ahead == 0) return recycleOnward(usage, position);
+    const auto stop = static_cast<unsigned>(__builtin_ctz(ahead));
+    const unsigned zerosHere = zeros;
+    const unsigned zerosNext = lanesEqual(next, 0) & ((1u << stop) - 1);
+    __m128i passed = _mm_add_epi8(counters, lanes(skip, 16));
+    __m128i nextPassed = _mm_add_epi8(next, lanes(0, stop + 1));
+    unsigned slot;
+    if (zerosHere != 0) {
+        slot = static_cast<unsigned>(__builtin_ctz(zerosHere));
+        passed = _mm_add_epi8(passed, loadBlock(THREE_AT + 15 - skip - slot));
+    } else if (zerosNext != 0) {
+        slot = 16 - skip + static_cast<unsigned>(__builtin_ctz(zerosNext));
+        nextPassed = _mm_add_epi8(nextPassed, loadBlock(THREE_AT + 15 - (slot - 16 + skip)));
+    } else {
+        slot = 16 - skip + stop;
+        nextPassed = _mm_add_epi8(nextPassed, loadBlock(TWO_AT + 15 - stop));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block), passed);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 16), nextPassed);
+    position = first + 16 - skip + stop;
+    return first + slot;
+}
+// The counters of the block that the last search stopped in, held in a
+// register while items run, with masks of which are 1 and which are 0. The
+// next search begins right behind that stop and passes every counter up to
+// the next 1 down by one; so while the block holds it, the search stops at
+// the next 1 of the mask, and its slot is the first 0 on the way or else that
+// 1, without waiting for the block to be stored and loaded again.
+class UsageCounters {
+public:
+    explicit UsageCounters(uint8_t* usage) : usage_(usage) {}
+
+    // Counter k set for an entry that takes part in an expansion.
+    void expanded(unsigned k) {
+        usage_[k] = USAGE_EXPANDED;
+#ifndef VERIFY
+        const unsigned lane = k - base_;
+        if (__builtin_expect(lane < 16, 0)) {
+            counters_ = _mm_or_si128(_mm_andnot_si128(laneMask(lane), counters_),
+                                     _mm_and_si128(laneMask(lane), _mm_set1_epi8(USAGE_EXPANDED)));
+            ones_ &= ~(1u << lane);
+            zeros_ &= ~(1u << lane);
+        }
+#endif
+    }
+
+    void forget() { base_ = NONE; }
+
+    unsigned recycle(unsigned& position) {
+        const unsigned first = position >= ADAPTIVE_MAX_CODE ? 1 : position + 1;
+        const unsigned skip = first & 15u;
+        if (first - skip != base_) {
+            base_ = first - skip;
+            take(loadBlock(usage_ + base_));
+        }
+#ifdef VERIFY
+        else {
+            const __m128i now = loadBlock(usage_ + base_);
+            if (__builtin_expect(_mm_movemask_epi8(_mm_cmpeq_epi8(now, counters_)) != 0xFFFF, 0)) take(now);
+        }
+#endif
+        // The masks are true behind the last stop, where this search begins.
+        const unsigned ahead = ones_ >> skip;
+        if (__builtin_expect(ahead == 0, 0)) {
+            base_ = NONE;
+            return recycleSlot(usage_, position);
+        }
+        const auto stop = static_cast<unsigned>(__builtin_ctz(ahead));
+        const unsigned zeros = zeros_ >> skip & ((1u << stop) - 1);
+        const unsigned slot = zeros != 0 ? static_cast<unsigned>(__builtin_ctz(zeros)) : stop;
+        const uint8_t* const toTwo = (zeros != 0 ? THREE_AT : TWO_AT) + 15 - skip - slot;
+        counters_ = _mm_add_epi8(_mm_add_epi8(counters_, lanes(skip, skip + stop + 1)),
+                                 loadBlock(toTwo));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(usage_ + base_), counters_);
+        position = first + stop;
+        return first + slot;
+    }
+
+private:
+    static constexpr unsigned NONE = 0x10000;
+
+    static __m128i laneMask(unsigned lane) {
+        return _mm_cmpeq_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                              _mm_set1_epi8(static_cast<char>(lane)));
+    }
+    void take(__m128i counters) {
+        counters_ = counters;
+        ones_ = lanesEqual(counters, 1);
+        zeros_ = lanesEqual(counters, 0);
+    }
+
+    uint8_t* usage_;
+    unsigned base_ = NONE;
+    __m128i counters_ = _mm_setzero_si128();
+    unsigned ones_ = 0;
+    unsigned zeros_ = 0;
+};
 #else
+inline unsigned recycleSlot(uint8_t* usage, unsigned& position) {
+    const unsigned start = position;
+    unsigned k = start;
+    unsigned candidate = 0;
+    unsigned smallest = 0x100;
     uint8_t left;
     do {
         k = k >= ADAPTIVE_MAX_CODE ? 1 : k + 1;
@@ -157,10 +314,11 @@ unsigned recycleSlot(AdaptiveState& s, Values& r) {
         left = static_cast<uint8_t>(usageNow - 1);
         usage[k] = left;
     } while (left != 0 && k != start);
-#endif
-    r.recyclePosition = k;
+    usage[candidate] = USAGE_ASSIGNED;
+    position = k;
     return candidate;
 }
+#endif
 
 // Everything after an item's string is out: history, mode, new entry.
 template <typename Values>
@@ -187,12 +345,14 @@ void finishItem(AdaptiveState& s, Values& r) {
             ++r.codeWidth;
             r.widthLimit = widthLimitFor(r.codeWidth, r.flaggedMode);
         }
+        s.usageTable[entry] = USAGE_ASSIGNED;
     } else {
-        entry = recycleSlot(s, r);
+        unsigned position = r.recyclePosition;
+        entry = recycleSlot(s.usageTable, position);
+        r.recyclePosition = position;
     }
     s.prefixTable[entry] = static_cast<int16_t>(r.previousCode);
     s.suffixTable[entry] = static_cast<uint8_t>(r.firstByte);
-    s.usageTable[entry] = USAGE_ASSIGNED;
 }
 
 // Pushes the current item's string from the top end of the stack down, last
@@ -229,14 +389,42 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
 constexpr uint64_t EVERY_BYTE_01 = 0x0101010101010101ULL;
 constexpr uint64_t EVERY_BYTE_80 = 0x8080808080808080ULL;
 
-enum class ItemRun { Slow, Complete, Suspend };
+enum class ItemRun { Slow, Complete, Suspend, Full };
+
+// count copies of byte at out, with room for them; eight bytes a move where
+// the room has seven to spare behind them.
+inline uint8_t* fill(uint8_t* out, const uint8_t* outEnd, unsigned byte, unsigned count) {
+    if (count <= 32 && out + count + 7 <= outEnd) {
+        const uint64_t eight = EVERY_BYTE_01 * byte;
+        for (unsigned i = 0; i < count; i += 8) __builtin_memcpy(out + i, &eight, sizeof eight);
+    } else {
+        __builtin_memset(out, static_cast<int>(byte), count);
+    }
+    return out + count;
+}
+
+// Offset of the first REPEAT_MARKER among the count bytes at from, or a
+// value of count or more. Eight bytes a move: the lowest byte that the
+// zero-byte test of (word XOR marker) flags is always a true match. May read
+// up to seven bytes past the count, which the caller has.
+inline unsigned markerAt(const uint8_t* from, unsigned count) {
+    for (unsigned i = 0;; i += 8) {
+        uint64_t eight;
+        __builtin_memcpy(&eight, from + i, sizeof eight);
+        const uint64_t x = eight ^ (EVERY_BYTE_01 * REPEAT_MARKER);
+        const uint64_t found = (x - EVERY_BYTE_01) & ~x & EVERY_BYTE_80;
+        if (found != 0) return i + (static_cast<unsigned>(__builtin_ctzll(found)) >> 3);
+        if (i + 8 >= count) return count;
+    }
+}
 
 // Whole items while four input bytes or more are left, so that an item's
-// bits (at most 7 used + 1 + 13) come from one load, and while each string
-// goes straight out. Anything else goes back to the resumable steps: with
-// Slow the call goes on at resumePoint (the next item, or the emission of a
-// string with a marker or too long for the room); with Suspend it ends with
-// the next item to come.
+// bits (at most 7 used + 1 + 13) come from one load. A string goes out here,
+// repeats as fills, as far as the room takes it; the run-length state ends
+// up exactly as the step-by-step emission would leave it at the same byte.
+// Anything else goes back to the resumable steps: with Slow the call goes on
+// at resumePoint (the next item, or the rest of a string); with Suspend it
+// ends with the next item to come.
 ItemRun runItems(AdaptiveState& s, AdaptiveWorkRecord& r, uint16_t& resumePoint,
                  const uint8_t*& inAt, const uint8_t* inEnd, uint8_t*& outAt,
                  uint8_t* outEnd, bool last) {
@@ -246,6 +434,9 @@ ItemRun runItems(AdaptiveState& s, AdaptiveWorkRecord& r, uint16_t& resumePoint,
     uint8_t* const stackEnd = s.decodeStack + ADAPTIVE_SLOTS;
     ItemRun result = ItemRun::Slow;
     resumePoint = RESUME_NEXT_ITEM;
+    // Reading up to seven bytes past the stack stays inside the block.
+    static_assert(offsetof(AdaptiveState, decodeStack) + ADAPTIVE_SLOTS + 7 <=
+                  sizeof(AdaptiveState));
 
     while (inEnd - in >= 4) {
         uint32_t word;
@@ -267,17 +458,28 @@ ItemRun runItems(AdaptiveState& s, AdaptiveWorkRecord& r, uint16_t& resumePoint,
         in += position >> 3;
         v.bitPosition = position & 7;
         v.currentCode = item;
-        if (item == END_CODE) {
-            result = ItemRun::Complete;
-            break;
-        }
 
         // The string, pushed as pushString does; its first eight bytes also
-        // gather in a register, so that they go out without being read back
-        // right after their single-byte stores.
+        // gather in a register, so that a short one goes out without being
+        // read back right after its single-byte stores.
         uint8_t* top = stackEnd;
         uint64_t head;
-        if (item > static_cast<int>(v.highestCode)) {
+        if (item < 0) {
+            const auto b = static_cast<unsigned>(-1 - item);
+            v.firstByte = b;
+            if (__builtin_expect(v.markerSeen == 0 && b != REPEAT_MARKER, 1)) {
+                // A plain literal: the room has a byte, as every item starts
+                // with some.
+                *out++ = static_cast<uint8_t>(b);
+                v.lastByte = b;
+                goto stringOut;
+            }
+            *--top = static_cast<uint8_t>(b);
+            head = b;
+        } else if (item == END_CODE) {
+            result = ItemRun::Complete;
+            break;
+        } else if (item > static_cast<int>(v.highestCode)) {
             v.firstByte = 0xFF;
             *--top = 0xFF;
             head = 0xFF;
@@ -304,54 +506,73 @@ ItemRun runItems(AdaptiveState& s, AdaptiveWorkRecord& r, uint16_t& resumePoint,
             *--top = static_cast<uint8_t>(v.firstByte);
             head = (head << 8) | v.firstByte;
         }
-        auto depth = static_cast<unsigned>(stackEnd - top);
 
-        // Plain bytes go out eight a move while the room has eight to spare
-        // behind the string: a move may run up to seven bytes past the
-        // string, inside the room, where the next string or nothing will be
-        // written. Reading past the stack stays inside the block. Each plain
-        // byte would have become lastByte in turn.
-        unsigned sent = 0;
-        if (v.markerSeen == 0 && depth <= 8 && depth + 8 <= static_cast<unsigned>(outEnd - out)) {
-            const uint64_t x = head ^ (EVERY_BYTE_01 * REPEAT_MARKER);
-            uint64_t found = (x - EVERY_BYTE_01) & ~x & EVERY_BYTE_80;
-            if (depth < 8) found &= (uint64_t{1} << (8 * depth)) - 1;
-            if (found == 0) {
-                __builtin_memcpy(out, &head, sizeof head);
-                v.lastByte = static_cast<uint8_t>(head >> (8 * (depth - 1)));
-                out += depth;
-                sent = depth;
-            }
-        }
-        if (sent == 0 && v.markerSeen == 0 && depth + 8 <= static_cast<unsigned>(outEnd - out)) {
-            uint64_t eight = head;
-            for (;;) {
-                const unsigned valid = depth - sent < 8 ? depth - sent : 8;
-                const uint64_t x = eight ^ (EVERY_BYTE_01 * REPEAT_MARKER);
+        {
+            const auto depth = static_cast<unsigned>(stackEnd - top);
+            // A short string without a marker, with eight bytes of room to
+            // spare, goes out in one move: it may run up to seven bytes past
+            // the string, inside the room, where the next string or nothing
+            // will be written. Each plain byte would have become lastByte.
+            if (v.markerSeen == 0 && depth <= 8 && out + depth + 8 <= outEnd) {
+                const uint64_t x = head ^ (EVERY_BYTE_01 * REPEAT_MARKER);
                 uint64_t found = (x - EVERY_BYTE_01) & ~x & EVERY_BYTE_80;
-                if (valid < 8) found &= (uint64_t{1} << (8 * valid)) - 1;
-                __builtin_memcpy(out + sent, &eight, sizeof eight);
-                if (found != 0) {
-                    sent += static_cast<unsigned>(__builtin_ctzll(found)) >> 3;
-                    break;
+                if (depth < 8) found &= (uint64_t{1} << (8 * depth)) - 1;
+                if (found == 0) {
+                    __builtin_memcpy(out, &head, sizeof head);
+                    v.lastByte = static_cast<uint8_t>(head >> (8 * (depth - 1)));
+                    out += depth;
+                    goto stringOut;
                 }
-                sent += valid;
-                if (sent == depth) break;
-                __builtin_memcpy(&eight, top + sent, sizeof eight);
             }
-            if (sent != 0) {
-                v.lastByte = top[sent - 1];
-                out += sent;
+            // Otherwise stretch by stretch, as the step-by-step emission
+            // would go, which takes no byte once the room is used up.
+            const uint8_t* p = top;
+            while (p != stackEnd && out != outEnd) {
+                const auto room = static_cast<unsigned>(outEnd - out);
+                if (v.markerSeen != 0) {
+                    const unsigned count = *p;
+                    if (count == 0) {
+                        *out++ = REPEAT_MARKER;
+                    } else {
+                        // Copies that do not fit are left to the steps,
+                        // which owe the rest.
+                        if (count - 1 > room) break;
+                        out = fill(out, outEnd, v.lastByte, count - 1);
+                    }
+                    v.markerSeen = 0;
+                    ++p;
+                } else if (*p == REPEAT_MARKER) {
+                    v.markerSeen = 1;
+                    ++p;
+                } else {
+                    const auto left = static_cast<unsigned>(stackEnd - p);
+                    unsigned span = markerAt(p, left);
+                    if (span > left) span = left;
+                    if (span > room) span = room;
+                    if (out + span + 7 <= outEnd) {
+                        for (unsigned i = 0; i < span; i += 8) {
+                            uint64_t eight;
+                            __builtin_memcpy(&eight, p + i, sizeof eight);
+                            __builtin_memcpy(out + i, &eight, sizeof eight);
+                        }
+                    } else {
+                        for (unsigned i = 0; i < span; ++i) out[i] = p[i];
+                    }
+                    v.lastByte = p[span - 1];
+                    out += span;
+                    p += span;
+                }
             }
-        }
-        if (sent != depth) {
-            // The rest goes out step by step.
-            r.stackDepth = static_cast<uint16_t>(depth - sent);
-            r.pendingRepeats = 0;
-            resumePoint = RESUME_EMIT_STRING;
-            break;
+            if (p != stackEnd) {
+                // The rest goes out step by step.
+                r.stackDepth = static_cast<uint16_t>(stackEnd - p);
+                r.pendingRepeats = 0;
+                resumePoint = RESUME_EMIT_STRING;
+                break;
+            }
         }
 
+    stringOut:
         finishItem(s, v);
         v.previousCode = v.currentCode;
         if (out == outEnd) {
@@ -359,11 +580,247 @@ ItemRun runItems(AdaptiveState& s, AdaptiveWorkRecord& r, uint16_t& resumePoint,
             r.stackDepth = 0;
             break;
         }
+        if (v.highestCode == ADAPTIVE_MAX_CODE) {
+            result = ItemRun::Full;
+            break;
+        }
     }
     v.storeInto(r);
     inAt = in;
     outAt = out;
     return result;
+}
+
+// The items of a member whose table is full, in one layout: the width is 13
+// bits for good, every item makes its entry by recycling, and the loop
+// keeps nothing else in hand. It returns Full when the layout switches, for
+// the other one to go on; otherwise as runItems.
+template <bool Shared>
+ItemRun runFull(AdaptiveState& s, AdaptiveWorkRecord& r, uint16_t& resumePoint,
+                const uint8_t*& inAt, const uint8_t* inEnd, uint8_t*& outAt, uint8_t* outEnd,
+                bool last) {
+    const uint8_t* in = inAt;
+    uint8_t* out = outAt;
+    unsigned bitPosition = r.bitPosition;
+    unsigned markerSeen = r.markerSeen;
+    unsigned lastByte = r.lastByte;
+    unsigned firstByte = r.firstByte;
+    int previousCode = r.previousCode;
+    int item = r.currentCode;
+    unsigned historyIndex = r.historyIndex;
+    int codeCount = r.codeCount;
+    unsigned recyclePosition = r.recyclePosition;
+    uint8_t* const stackEnd = s.decodeStack + ADAPTIVE_SLOTS;
+    constexpr unsigned WIDTH_MASK = (1u << ADAPTIVE_MAX_WIDTH) - 1;
+    UsageCounters counters(s.usageTable);
+    ItemRun result = ItemRun::Slow;
+    resumePoint = RESUME_NEXT_ITEM;
+
+    // Each item's successor is read before its string is walked, so that
+    // the next walk can begin as soon as the end of this one is known.
+    auto read = [&](const uint8_t* at, unsigned bit, int& value, const uint8_t*& end,
+                    unsigned& endBit) {
+        uint32_t word;
+        __builtin_memcpy(&word, at, sizeof word);
+        const uint32_t bits = word >> bit;
+        unsigned used;
+        if (Shared) {
+            value = static_cast<int>(bits & WIDTH_MASK) - SHARED_CODE_OFFSET;
+            used = ADAPTIVE_MAX_WIDTH;
+        } else {
+            const int literal = -1 - static_cast<int>((bits >> 1) & 0xFF);
+            const auto code = static_cast<int>((bits >> 1) & WIDTH_MASK);
+            const bool isCode = (bits & 1) != 0;
+            value = isCode ? code : literal;
+            used = isCode ? 1 + ADAPTIVE_MAX_WIDTH : 9;
+        }
+        const unsigned position = bit + used;
+        end = at + (position >> 3);
+        endBit = position & 7;
+    };
+    if (inEnd - in < 4) goto done;
+    int nextItem;
+    const uint8_t* nextEnd;
+    unsigned nextBit;
+    // Only where items are mostly codes: walks are then the rule.
+    if (Shared) read(in, bitPosition, nextItem, nextEnd, nextBit);
+    for (;;) {
+        bool more;
+        if (Shared) {
+            item = nextItem;
+            in = nextEnd;
+            bitPosition = nextBit;
+            more = inEnd - in >= 4;
+            if (more) read(in, bitPosition, nextItem, nextEnd, nextBit);
+        } else {
+            read(in, bitPosition, item, in, bitPosition);
+        }
+
+        uint8_t* top = stackEnd;
+        uint64_t head;
+        if (item < 0) {
+            const auto b = static_cast<unsigned>(-1 - item);
+            firstByte = b;
+            if (__builtin_expect(markerSeen == 0 && b != REPEAT_MARKER, 1)) {
+                *out++ = static_cast<uint8_t>(b);
+                lastByte = b;
+                goto stringOut;
+            }
+            *--top = static_cast<uint8_t>(b);
+            head = b;
+        } else if (item == END_CODE) {
+            result = ItemRun::Complete;
+            break;
+        } else if (!Shared && item > ADAPTIVE_MAX_CODE) {
+            firstByte = 0xFF;
+            *--top = 0xFF;
+            head = 0xFF;
+        } else {
+            int k = item;
+            head = 0;
+            bool broken = false;
+            while (k > 0) {
+                if (k > ADAPTIVE_MAX_CODE || top == s.decodeStack) {
+                    broken = true;
+                    break;
+                }
+                s.usageTable[k] = USAGE_EXPANDED;
+                const uint8_t b = s.suffixTable[k];
+                *--top = b;
+                head = (head << 8) | b;
+                k = s.prefixTable[k];
+            }
+            if (broken) {
+                result = ItemRun::Complete;
+                break;
+            }
+            firstByte = static_cast<uint8_t>(-1 - k);
+            *--top = static_cast<uint8_t>(firstByte);
+            head = (head << 8) | firstByte;
+        }
+
+        {
+            const auto depth = static_cast<unsigned>(stackEnd - top);
+            if (markerSeen == 0 && depth <= 8 && out + depth + 8 <= outEnd) {
+                const uint64_t x = head ^ (EVERY_BYTE_01 * REPEAT_MARKER);
+                uint64_t found = (x - EVERY_BYTE_01) & ~x & EVERY_BYTE_80;
+                if (depth < 8) found &= (uint64_t{1} << (8 * depth)) - 1;
+                if (found == 0) {
+                    __builtin_memcpy(out, &head, sizeof head);
+                    lastByte = static_cast<uint8_t>(head >> (8 * (depth - 1)));
+                    out += depth;
+                    goto stringOut;
+                }
+            }
+            const uint8_t* p = top;
+            while (p != stackEnd && out != outEnd) {
+                const auto room = static_cast<unsigned>(outEnd - out);
+                if (markerSeen != 0) {
+                    const unsigned count = *p;
+                    if (count == 0) {
+                        *out++ = REPEAT_MARKER;
+                    } else {
+                        if (count - 1 > room) break;
+                        out = fill(out, outEnd, lastByte, count - 1);
+                    }
+                    markerSeen = 0;
+                    ++p;
+                } else if (*p == REPEAT_MARKER) {
+                    markerSeen = 1;
+                    ++p;
+                } else {
+                    const auto left = static_cast<unsigned>(stackEnd - p);
+                    unsigned span = markerAt(p, left);
+                    if (span > left) span = left;
+                    if (span > room) span = room;
+                    if (out + span + 7 <= outEnd) {
+                        for (unsigned i = 0; i < span; i += 8) {
+                            uint64_t eight;
+                            __builtin_memcpy(&eight, p + i, sizeof eight);
+                            __builtin_memcpy(out + i, &eight, sizeof eight);
+                        }
+                    } else {
+                        for (unsigned i = 0; i < span; ++i) out[i] = p[i];
+                    }
+                    lastByte = p[span - 1];
+                    out += span;
+                    p += span;
+                }
+            }
+            if (p != stackEnd) {
+                r.stackDepth = static_cast<uint16_t>(stackEnd - p);
+                r.pendingRepeats = 0;
+                resumePoint = RESUME_EMIT_STRING;
+                break;
+            }
+        }
+
+    stringOut:
+        {
+            // History, layout and the entry, as finishItem does them.
+            const int isCode = item > 0 ? 1 : 0;
+            codeCount += isCode - s.itemHistory[historyIndex];
+            s.itemHistory[historyIndex] = static_cast<uint8_t>(isCode);
+            historyIndex = historyIndex + 1 == ITEM_HISTORY_LENGTH ? 0 : historyIndex + 1;
+            unsigned entry;
+            if (item > 0) {
+                // The walk has set counters behind the registers' back.
+                counters.forget();
+                entry = recycleSlot(s.usageTable, recyclePosition);
+            } else {
+                entry = counters.recycle(recyclePosition);
+            }
+            s.prefixTable[entry] = static_cast<int16_t>(previousCode);
+            s.suffixTable[entry] = static_cast<uint8_t>(firstByte);
+            previousCode = item;
+            if (out == outEnd) {
+                result = (in == inEnd && last) ? ItemRun::Complete : ItemRun::Suspend;
+                r.stackDepth = 0;
+                if (__builtin_expect((codeCount < SHARED_MODE_THRESHOLD) == Shared, 0)) {
+                    r.flaggedMode = Shared ? 1 : 0;
+                    r.widthLimit = widthLimitFor(ADAPTIVE_MAX_WIDTH, r.flaggedMode);
+                }
+                break;
+            }
+            if (__builtin_expect((codeCount < SHARED_MODE_THRESHOLD) == Shared, 0)) {
+                r.flaggedMode = Shared ? 1 : 0;
+                r.widthLimit = widthLimitFor(ADAPTIVE_MAX_WIDTH, r.flaggedMode);
+                result = ItemRun::Full;
+                break;
+            }
+        }
+        if (Shared ? !more : inEnd - in < 4) break;
+    }
+done:
+    r.bitPosition = static_cast<uint16_t>(bitPosition);
+    r.markerSeen = static_cast<uint16_t>(markerSeen);
+    r.lastByte = static_cast<uint16_t>(lastByte);
+    r.firstByte = static_cast<uint16_t>(firstByte);
+    r.previousCode = static_cast<int16_t>(previousCode);
+    r.currentCode = static_cast<int16_t>(item);
+    r.historyIndex = static_cast<uint16_t>(historyIndex);
+    r.codeCount = static_cast<int16_t>(codeCount);
+    r.recyclePosition = static_cast<uint16_t>(recyclePosition);
+    inAt = in;
+    outAt = out;
+    return result;
+}
+
+// Whole items, the table growing or full, in either layout.
+ItemRun runAllItems(AdaptiveState& s, AdaptiveWorkRecord& r, uint16_t& resumePoint,
+                    const uint8_t*& in, const uint8_t* inEnd, uint8_t*& out, uint8_t* outEnd,
+                    bool last) {
+    for (;;) {
+        ItemRun result;
+        if (r.highestCode < ADAPTIVE_MAX_CODE) {
+            result = runItems(s, r, resumePoint, in, inEnd, out, outEnd, last);
+        } else if (r.flaggedMode) {
+            result = runFull<false>(s, r, resumePoint, in, inEnd, out, outEnd, last);
+        } else {
+            result = runFull<true>(s, r, resumePoint, in, inEnd, out, outEnd, last);
+        }
+        if (result != ItemRun::Full) return result;
+    }
 }
 
 }  // namespace
@@ -411,10 +868,11 @@ uint16_t adaptiveExpand(const uint8_t* input, uint16_t* inputCount, uint8_t* out
     for (;;) {
         switch (mode) {
         case RESUME_NEXT_ITEM:
-            switch (runItems(s, r, mode, in, inEnd, out, outEnd, last)) {
+            switch (runAllItems(s, r, mode, in, inEnd, out, outEnd, last)) {
                 case ItemRun::Complete: goto memberComplete;
                 case ItemRun::Suspend: goto suspend;
                 case ItemRun::Slow: break;
+                case ItemRun::Full: break;
             }
             if (mode != RESUME_NEXT_ITEM) break;
             r.bitsToRead = r.codeWidth;
