@@ -94,6 +94,17 @@ constexpr uint8_t TWO_AT[31] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2,
                                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 constexpr uint8_t THREE_AT[31] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3,
                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+// The same over two blocks: sixteen bytes from 31 - lane (first block) or
+// 47 - lane (second) on.
+constexpr uint8_t TWO_AT_32[63] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2};
+constexpr uint8_t THREE_AT_32[63] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3};
+// Sixteen bytes from 32 - end (first block) or 48 - end (second) on: all
+// ones in the lanes before end of the two.
+alignas(16) constexpr uint8_t ONES_THEN_ZEROS[64] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 inline __m128i loadBlock(const uint8_t* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -108,9 +119,17 @@ inline __m128i lanes(unsigned from, unsigned to) {
                             loadBlock(ZEROS_THEN_ONES + 16 - from));
 }
 
-// The search past the first block without a 1 from first on.
-__attribute__((noinline)) unsigned recycleOnward(uint8_t* usage, unsigned& position) {
-    const unsigned start = position;
+// Where a search stopped and the slot it found.
+struct Recycled {
+    unsigned stop;
+    unsigned slot;
+};
+
+// The search past the first block without a 1 from first on. Out of line,
+// and with the position by value, so that its callers keep theirs in a
+// register.
+__attribute__((noinline)) Recycled searchOnward(uint8_t* usage, unsigned start) {
+    unsigned position = start;
     unsigned first = start >= ADAPTIVE_MAX_CODE ? 1 : start + 1;
     unsigned base = first & ~15u;
     unsigned skip = first & 15u;
@@ -171,7 +190,13 @@ __attribute__((noinline)) unsigned recycleOnward(uint8_t* usage, unsigned& posit
         }
     }
     usage[candidate] = USAGE_ASSIGNED;
-    return candidate;
+    return {position, candidate};
+}
+
+inline unsigned recycleOnward(uint8_t* usage, unsigned& position) {
+    const Recycled found = searchOnward(usage, position);
+    position = found.stop;
+    return found.slot;
 }
 
 inline unsigned recycleSlot(uint8_t* usage, unsigned& position) {
@@ -222,29 +247,16 @@ inline unsigned recycleSlot(uint8_t* usage, unsigned& position) {
     position = first + 16 - skip + stop;
     return first + slot;
 }
-// The counters of the block that the last search stopped in, held in a
-// register while items run, with masks of which are 1 and which are 0. The
-// next search begins right behind that stop and passes every counter up to
-// the next 1 down by one; so while the block holds it, the search stops at
-// the next 1 of the mask, and its slot is the first 0 on the way or else that
-// 1, without waiting for the block to be stored and loaded again.
+
+// Where literals follow one another, each search begins right behind where
+// the last one stopped. The block that it stopped in stays in a register
+// with masks of its counters of 1 and of 0, and the next search in it stops
+// at the next 1 of the mask, its slot the first 0 on the way or else that 1,
+// without waiting for the block to be stored and loaded again. A walk sets
+// counters behind the register's back: after one, it is forgotten.
 class UsageCounters {
 public:
     explicit UsageCounters(uint8_t* usage) : usage_(usage) {}
-
-    // Counter k set for an entry that takes part in an expansion.
-    void expanded(unsigned k) {
-        usage_[k] = USAGE_EXPANDED;
-#ifndef VERIFY
-        const unsigned lane = k - base_;
-        if (__builtin_expect(lane < 16, 0)) {
-            counters_ = _mm_or_si128(_mm_andnot_si128(laneMask(lane), counters_),
-                                     _mm_and_si128(laneMask(lane), _mm_set1_epi8(USAGE_EXPANDED)));
-            ones_ &= ~(1u << lane);
-            zeros_ &= ~(1u << lane);
-        }
-#endif
-    }
 
     void forget() { base_ = NONE; }
 
@@ -255,12 +267,6 @@ public:
             base_ = first - skip;
             take(loadBlock(usage_ + base_));
         }
-#ifdef VERIFY
-        else {
-            const __m128i now = loadBlock(usage_ + base_);
-            if (__builtin_expect(_mm_movemask_epi8(_mm_cmpeq_epi8(now, counters_)) != 0xFFFF, 0)) take(now);
-        }
-#endif
         // The masks are true behind the last stop, where this search begins.
         const unsigned ahead = ones_ >> skip;
         if (__builtin_expect(ahead == 0, 0)) {
@@ -281,10 +287,6 @@ public:
 private:
     static constexpr unsigned NONE = 0x10000;
 
-    static __m128i laneMask(unsigned lane) {
-        return _mm_cmpeq_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                              _mm_set1_epi8(static_cast<char>(lane)));
-    }
     void take(__m128i counters) {
         counters_ = counters;
         ones_ = lanesEqual(counters, 1);
@@ -297,6 +299,44 @@ private:
     unsigned ones_ = 0;
     unsigned zeros_ = 0;
 };
+
+// The same search over the two blocks from the one where it begins, without
+// a branch on which of them it stops in: where the searches run long enough
+// to cross into the next block now and then, that branch is seldom foretold.
+inline unsigned recycleSlotWide(uint8_t* usage, unsigned& position) {
+    const unsigned first = position >= ADAPTIVE_MAX_CODE ? 1 : position + 1;
+    const unsigned skip = first & 15u;
+    uint8_t* const block = usage + (first - skip);
+    // The last block has none behind it; the load past it stays in the
+    // state block, and what it reads takes no part.
+    static_assert(offsetof(AdaptiveState, usageTable) + ADAPTIVE_SLOTS + 16 <=
+                  sizeof(AdaptiveState));
+    const bool hasNext = first - skip + 16 < ADAPTIVE_SLOTS;
+    const __m128i low = loadBlock(block);
+    const __m128i high = loadBlock(block + 16);
+    const unsigned inNext = hasNext ? 0xFFFF0000u : 0;
+    const unsigned ones = (lanesEqual(low, 1) | (lanesEqual(high, 1) << 16 & inNext)) >> skip;
+    if (__builtin_expect(ones == 0, 0)) return recycleOnward(usage, position);
+    const auto stop = static_cast<unsigned>(__builtin_ctz(ones));
+    const unsigned zeros = (lanesEqual(low, 0) | (lanesEqual(high, 0) << 16 & inNext)) >> skip &
+                           static_cast<unsigned>((uint64_t{1} << stop) - 1);
+    const unsigned slot = zeros != 0 ? static_cast<unsigned>(__builtin_ctz(zeros)) : stop;
+    const unsigned end = skip + stop + 1;
+    const unsigned at = skip + slot;
+    const uint8_t* const toTwo = zeros != 0 ? THREE_AT_32 : TWO_AT_32;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block),
+                     _mm_add_epi8(_mm_add_epi8(low, _mm_and_si128(
+                                                        loadBlock(ONES_THEN_ZEROS + 32 - end),
+                                                        loadBlock(ZEROS_THEN_ONES + 16 - skip))),
+                                  loadBlock(toTwo + 31 - at)));
+    if (hasNext) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 16),
+                         _mm_add_epi8(_mm_add_epi8(high, loadBlock(ONES_THEN_ZEROS + 48 - end)),
+                                      loadBlock(toTwo + 47 - at)));
+    }
+    position = first + stop;
+    return first + slot;
+}
 #else
 inline unsigned recycleSlot(uint8_t* usage, unsigned& position) {
     const unsigned start = position;
@@ -318,6 +358,20 @@ inline unsigned recycleSlot(uint8_t* usage, unsigned& position) {
     position = k;
     return candidate;
 }
+
+inline unsigned recycleSlotWide(uint8_t* usage, unsigned& position) {
+    return recycleSlot(usage, position);
+}
+
+class UsageCounters {
+public:
+    explicit UsageCounters(uint8_t* usage) : usage_(usage) {}
+    void forget() {}
+    unsigned recycle(unsigned& position) { return recycleSlot(usage_, position); }
+
+private:
+    uint8_t* usage_;
+};
 #endif
 
 // Everything after an item's string is out: history, mode, new entry.
@@ -418,6 +472,83 @@ inline unsigned markerAt(const uint8_t* from, unsigned count) {
     }
 }
 
+// Sends the string at top..stackEnd out, as the step-by-step emission would
+// and as far as the room takes it, repeats as fills, and returns where the
+// bytes not sent begin (stackEnd once all went out). Like the steps it takes
+// no byte once the room is used up, and it leaves a repeat that does not fit
+// to them, unread, so that they owe its copies exactly as they would.
+// head holds the string's first eight bytes.
+__attribute__((noinline)) const uint8_t* sendStretches(const uint8_t* top,
+                                                       const uint8_t* stackEnd, uint8_t*& out,
+                                                       const uint8_t* outEnd,
+                                                       unsigned& markerSeen, unsigned& lastByte);
+
+inline const uint8_t* sendString(const uint8_t* top, const uint8_t* stackEnd, uint64_t head,
+                                 uint8_t*& out, const uint8_t* outEnd, unsigned& markerSeen,
+                                 unsigned& lastByte) {
+    const auto depth = static_cast<unsigned>(stackEnd - top);
+    // A short string without a marker, with eight bytes of room to spare,
+    // goes out in one move: it may run up to seven bytes past the string,
+    // inside the room, where the next string or nothing will be written.
+    // Each plain byte would have become lastByte.
+    if (markerSeen == 0 && depth <= 8 && out + depth + 8 <= outEnd) {
+        const uint64_t x = head ^ (EVERY_BYTE_01 * REPEAT_MARKER);
+        uint64_t found = (x - EVERY_BYTE_01) & ~x & EVERY_BYTE_80;
+        if (depth < 8) found &= (uint64_t{1} << (8 * depth)) - 1;
+        if (found == 0) {
+            __builtin_memcpy(out, &head, sizeof head);
+            lastByte = static_cast<uint8_t>(head >> (8 * (depth - 1)));
+            out += depth;
+            return stackEnd;
+        }
+    }
+    return sendStretches(top, stackEnd, out, outEnd, markerSeen, lastByte);
+}
+
+// The rest of sendString: stretch by stretch. Out of line, as most strings
+// are short and plain.
+const uint8_t* sendStretches(const uint8_t* top, const uint8_t* stackEnd, uint8_t*& out,
+                             const uint8_t* outEnd, unsigned& markerSeen, unsigned& lastByte) {
+    const uint8_t* p = top;
+    while (p != stackEnd && out != outEnd) {
+        const auto room = static_cast<unsigned>(outEnd - out);
+        if (markerSeen != 0) {
+            const unsigned count = *p;
+            if (count == 0) {
+                *out++ = REPEAT_MARKER;
+            } else {
+                if (count - 1 > room) break;
+                out = fill(out, outEnd, lastByte, count - 1);
+            }
+            markerSeen = 0;
+            ++p;
+        } else if (*p == REPEAT_MARKER) {
+            markerSeen = 1;
+            ++p;
+        } else {
+            // Plain bytes up to the next marker, eight a move where the room
+            // has seven to spare behind them.
+            const auto left = static_cast<unsigned>(stackEnd - p);
+            unsigned span = markerAt(p, left);
+            if (span > left) span = left;
+            if (span > room) span = room;
+            if (out + span + 7 <= outEnd) {
+                for (unsigned i = 0; i < span; i += 8) {
+                    uint64_t eight;
+                    __builtin_memcpy(&eight, p + i, sizeof eight);
+                    __builtin_memcpy(out + i, &eight, sizeof eight);
+                }
+            } else {
+                for (unsigned i = 0; i < span; ++i) out[i] = p[i];
+            }
+            lastByte = p[span - 1];
+            out += span;
+            p += span;
+        }
+    }
+    return p;
+}
+
 // Whole items while four input bytes or more are left, so that an item's
 // bits (at most 7 used + 1 + 13) come from one load. A string goes out here,
 // repeats as fills, as far as the room takes it; the run-length state ends
@@ -508,64 +639,11 @@ ItemRun runItems(AdaptiveState& s, AdaptiveWorkRecord& r, uint16_t& resumePoint,
         }
 
         {
-            const auto depth = static_cast<unsigned>(stackEnd - top);
-            // A short string without a marker, with eight bytes of room to
-            // spare, goes out in one move: it may run up to seven bytes past
-            // the string, inside the room, where the next string or nothing
-            // will be written. Each plain byte would have become lastByte.
-            if (v.markerSeen == 0 && depth <= 8 && out + depth + 8 <= outEnd) {
-                const uint64_t x = head ^ (EVERY_BYTE_01 * REPEAT_MARKER);
-                uint64_t found = (x - EVERY_BYTE_01) & ~x & EVERY_BYTE_80;
-                if (depth < 8) found &= (uint64_t{1} << (8 * depth)) - 1;
-                if (found == 0) {
-                    __builtin_memcpy(out, &head, sizeof head);
-                    v.lastByte = static_cast<uint8_t>(head >> (8 * (depth - 1)));
-                    out += depth;
-                    goto stringOut;
-                }
-            }
-            // Otherwise stretch by stretch, as the step-by-step emission
-            // would go, which takes no byte once the room is used up.
-            const uint8_t* p = top;
-            while (p != stackEnd && out != outEnd) {
-                const auto room = static_cast<unsigned>(outEnd - out);
-                if (v.markerSeen != 0) {
-                    const unsigned count = *p;
-                    if (count == 0) {
-                        *out++ = REPEAT_MARKER;
-                    } else {
-                        // Copies that do not fit are left to the steps,
-                        // which owe the rest.
-                        if (count - 1 > room) break;
-                        out = fill(out, outEnd, v.lastByte, count - 1);
-                    }
-                    v.markerSeen = 0;
-                    ++p;
-                } else if (*p == REPEAT_MARKER) {
-                    v.markerSeen = 1;
-                    ++p;
-                } else {
-                    const auto left = static_cast<unsigned>(stackEnd - p);
-                    unsigned span = markerAt(p, left);
-                    if (span > left) span = left;
-                    if (span > room) span = room;
-                    if (out + span + 7 <= outEnd) {
-                        for (unsigned i = 0; i < span; i += 8) {
-                            uint64_t eight;
-                            __builtin_memcpy(&eight, p + i, sizeof eight);
-                            __builtin_memcpy(out + i, &eight, sizeof eight);
-                        }
-                    } else {
-                        for (unsigned i = 0; i < span; ++i) out[i] = p[i];
-                    }
-                    v.lastByte = p[span - 1];
-                    out += span;
-                    p += span;
-                }
-            }
-            if (p != stackEnd) {
+            const uint8_t* const rest =
+                sendString(top, stackEnd, head, out, outEnd, v.markerSeen, v.lastByte);
+            if (rest != stackEnd) {
                 // The rest goes out step by step.
-                r.stackDepth = static_cast<uint16_t>(stackEnd - p);
+                r.stackDepth = static_cast<uint16_t>(stackEnd - rest);
                 r.pendingRepeats = 0;
                 resumePoint = RESUME_EMIT_STRING;
                 break;
@@ -662,9 +740,46 @@ ItemRun runFull(AdaptiveState& s, AdaptiveWorkRecord& r, uint16_t& resumePoint,
             const auto b = static_cast<unsigned>(-1 - item);
             firstByte = b;
             if (__builtin_expect(markerSeen == 0 && b != REPEAT_MARKER, 1)) {
-                *out++ = static_cast<uint8_t>(b);
-                lastByte = b;
-                goto stringOut;
+                if (Shared) {
+                    *out++ = static_cast<uint8_t>(b);
+                    lastByte = b;
+                    goto stringOut;
+                }
+                // Where literals are the rule, a run of plain ones goes on
+                // here with the least in hand: a literal never raises the
+                // count of codes, so the layout stays, and each one is
+                // firstByte and lastByte in turn.
+                unsigned byte = b;
+                for (;;) {
+                    *out++ = static_cast<uint8_t>(byte);
+                    codeCount -= s.itemHistory[historyIndex];
+                    s.itemHistory[historyIndex] = 0;
+                    historyIndex = historyIndex + 1 == ITEM_HISTORY_LENGTH ? 0 : historyIndex + 1;
+                    const unsigned entry = counters.recycle(recyclePosition);
+                    s.prefixTable[entry] = static_cast<int16_t>(previousCode);
+                    s.suffixTable[entry] = static_cast<uint8_t>(byte);
+                    previousCode = -1 - static_cast<int>(byte);
+                    if (out == outEnd || inEnd - in < 4) break;
+                    uint32_t word;
+                    __builtin_memcpy(&word, in, sizeof word);
+                    const uint32_t bits = word >> bitPosition;
+                    const unsigned following = (bits >> 1) & 0xFF;
+                    if ((bits & 1) != 0 || following == REPEAT_MARKER) break;
+                    const unsigned position = bitPosition + 9;
+                    in += position >> 3;
+                    bitPosition = position & 7;
+                    byte = following;
+                }
+                firstByte = byte;
+                lastByte = byte;
+                item = previousCode;
+                if (out == outEnd) {
+                    result = (in == inEnd && last) ? ItemRun::Complete : ItemRun::Suspend;
+                    r.stackDepth = 0;
+                    break;
+                }
+                if (inEnd - in < 4) break;
+                continue;
             }
             *--top = static_cast<uint8_t>(b);
             head = b;
@@ -700,55 +815,10 @@ ItemRun runFull(AdaptiveState& s, AdaptiveWorkRecord& r, uint16_t& resumePoint,
         }
 
         {
-            const auto depth = static_cast<unsigned>(stackEnd - top);
-            if (markerSeen == 0 && depth <= 8 && out + depth + 8 <= outEnd) {
-                const uint64_t x = head ^ (EVERY_BYTE_01 * REPEAT_MARKER);
-                uint64_t found = (x - EVERY_BYTE_01) & ~x & EVERY_BYTE_80;
-                if (depth < 8) found &= (uint64_t{1} << (8 * depth)) - 1;
-                if (found == 0) {
-                    __builtin_memcpy(out, &head, sizeof head);
-                    lastByte = static_cast<uint8_t>(head >> (8 * (depth - 1)));
-                    out += depth;
-                    goto stringOut;
-                }
-            }
-            const uint8_t* p = top;
-            while (p != stackEnd && out != outEnd) {
-                const auto room = static_cast<unsigned>(outEnd - out);
-                if (markerSeen != 0) {
-                    const unsigned count = *p;
-                    if (count == 0) {
-                        *out++ = REPEAT_MARKER;
-                    } else {
-                        if (count - 1 > room) break;
-                        out = fill(out, outEnd, lastByte, count - 1);
-                    }
-                    markerSeen = 0;
-                    ++p;
-                } else if (*p == REPEAT_MARKER) {
-                    markerSeen = 1;
-                    ++p;
-                } else {
-                    const auto left = static_cast<unsigned>(stackEnd - p);
-                    unsigned span = markerAt(p, left);
-                    if (span > left) span = left;
-                    if (span > room) span = room;
-                    if (out + span + 7 <= outEnd) {
-                        for (unsigned i = 0; i < span; i += 8) {
-                            uint64_t eight;
-                            __builtin_memcpy(&eight, p + i, sizeof eight);
-                            __builtin_memcpy(out + i, &eight, sizeof eight);
-                        }
-                    } else {
-                        for (unsigned i = 0; i < span; ++i) out[i] = p[i];
-                    }
-                    lastByte = p[span - 1];
-                    out += span;
-                    p += span;
-                }
-            }
-            if (p != stackEnd) {
-                r.stackDepth = static_cast<uint16_t>(stackEnd - p);
+            const uint8_t* const rest =
+                sendString(top, stackEnd, head, out, outEnd, markerSeen, lastByte);
+            if (rest != stackEnd) {
+                r.stackDepth = static_cast<uint16_t>(stackEnd - rest);
                 r.pendingRepeats = 0;
                 resumePoint = RESUME_EMIT_STRING;
                 break;
@@ -766,7 +836,8 @@ ItemRun runFull(AdaptiveState& s, AdaptiveWorkRecord& r, uint16_t& resumePoint,
             if (item > 0) {
                 // The walk has set counters behind the registers' back.
                 counters.forget();
-                entry = recycleSlot(s.usageTable, recyclePosition);
+                entry = Shared ? recycleSlotWide(s.usageTable, recyclePosition)
+                               : recycleSlot(s.usageTable, recyclePosition);
             } else {
                 entry = counters.recycle(recyclePosition);
             }
@@ -943,13 +1014,16 @@ uint16_t adaptiveExpand(const uint8_t* input, uint16_t* inputCount, uint8_t* out
         case RESUME_EMIT_STRING:
         case RESUME_EMIT_REPEAT:
             for (;;) {
-                while (r.pendingRepeats != 0) {
-                    if (out == outEnd) {
+                if (r.pendingRepeats != 0) {
+                    // Copies owed go out as one fill, as far as the room goes.
+                    const auto room = static_cast<unsigned>(outEnd - out);
+                    const unsigned now = r.pendingRepeats < room ? r.pendingRepeats : room;
+                    out = fill(out, outEnd, r.lastByte, now);
+                    r.pendingRepeats = static_cast<uint16_t>(r.pendingRepeats - now);
+                    if (r.pendingRepeats != 0) {
                         mode = RESUME_EMIT_REPEAT;
                         goto suspend;
                     }
-                    *out++ = static_cast<uint8_t>(r.lastByte);
-                    --r.pendingRepeats;
                 }
                 if (r.stackDepth == 0) break;
                 if (out == outEnd) {
