@@ -250,10 +250,12 @@ inline unsigned recycleSlot(uint8_t* usage, unsigned& position) {
 
 // Where literals follow one another, each search begins right behind where
 // the last one stopped. The block that it stopped in stays in a register
-// with masks of its counters of 1 and of 0, and the next search in it stops
-// at the next 1 of the mask, its slot the first 0 on the way or else that 1,
-// without waiting for the block to be stored and loaded again. A walk sets
-// counters behind the register's back: after one, it is forgotten.
+// with a mask of its counters of 1, and the next search in it stops at the
+// next 1 of the mask without waiting for the block to be stored and loaded
+// again. A block is held only without counters of 0 (which never arise from
+// counters that start at 2 or 4 and stop the search at 1), so the slot is
+// always that 1. A walk sets counters behind the register's back: after one,
+// the block is forgotten.
 class UsageCounters {
 public:
     explicit UsageCounters(uint8_t* usage) : usage_(usage) {}
@@ -264,40 +266,38 @@ public:
         const unsigned first = position >= ADAPTIVE_MAX_CODE ? 1 : position + 1;
         const unsigned skip = first & 15u;
         if (first - skip != base_) {
+            const __m128i counters = loadBlock(usage_ + (first - skip));
+            if (lanesEqual(counters, 0) != 0) {
+                base_ = NONE;
+                return recycleSlot(usage_, position);
+            }
             base_ = first - skip;
-            take(loadBlock(usage_ + base_));
+            counters_ = counters;
+            ones_ = lanesEqual(counters, 1);
         }
-        // The masks are true behind the last stop, where this search begins.
+        // The mask is true behind the last stop, where this search begins.
         const unsigned ahead = ones_ >> skip;
         if (__builtin_expect(ahead == 0, 0)) {
             base_ = NONE;
             return recycleSlot(usage_, position);
         }
+        // Every counter on the way is above 1: the 1 is the slot, and goes
+        // down to 0 and up to 2.
         const auto stop = static_cast<unsigned>(__builtin_ctz(ahead));
-        const unsigned zeros = zeros_ >> skip & ((1u << stop) - 1);
-        const unsigned slot = zeros != 0 ? static_cast<unsigned>(__builtin_ctz(zeros)) : stop;
-        const uint8_t* const toTwo = (zeros != 0 ? THREE_AT : TWO_AT) + 15 - skip - slot;
         counters_ = _mm_add_epi8(_mm_add_epi8(counters_, lanes(skip, skip + stop + 1)),
-                                 loadBlock(toTwo));
+                                 loadBlock(TWO_AT + 15 - skip - stop));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(usage_ + base_), counters_);
         position = first + stop;
-        return first + slot;
+        return first + stop;
     }
 
 private:
     static constexpr unsigned NONE = 0x10000;
 
-    void take(__m128i counters) {
-        counters_ = counters;
-        ones_ = lanesEqual(counters, 1);
-        zeros_ = lanesEqual(counters, 0);
-    }
-
     uint8_t* usage_;
     unsigned base_ = NONE;
     __m128i counters_ = _mm_setzero_si128();
     unsigned ones_ = 0;
-    unsigned zeros_ = 0;
 };
 
 // The same search over the two blocks from the one where it begins, without
