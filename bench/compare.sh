@@ -10,6 +10,9 @@
 #   ROUNDS=N     rounds the runs are spread over (default 5)
 #   STAT=min     compare the fastest runs instead of the medians, which other
 #                work on a shared machine disturbs less
+#   BEFORE=DIR   another build folder, say of an earlier commit: its stub is
+#                timed in the same rounds on the same data, and the table
+#                gains its time and the ratio of this build's to it
 #
 # Every timed run starts from an empty output folder. The script fails only
 # when a tool is missing or an extracted file differs from its original,
@@ -23,6 +26,10 @@ data_sets=${DATA:-text source binary random runs}
 runs=${RUNS:-20}
 rounds=${ROUNDS:-5}
 stat=${STAT:-median}
+before=${BEFORE:-}
+if [ -n "$before" ]; then
+    case $before in /*) ;; *) before=$root/$before ;; esac
+fi
 case $stat in
     median|min) ;;
     *) echo "compare: STAT is median or min" >&2; exit 1 ;;
@@ -36,6 +43,10 @@ command -v gzip > /dev/null || missing="$missing gzip"
 if [ -n "$missing" ]; then
     echo "compare: missing tools; install the Debian packages:$missing" >&2
     echo "         apt-get install$missing" >&2
+    exit 1
+fi
+if [ -n "$before" ] && [ ! -x "$before/vxpack" ]; then
+    echo "compare: $before/vxpack is missing; build that folder first" >&2
     exit 1
 fi
 for program in veldorax vxpack bench/vxbenchdata; do
@@ -71,6 +82,11 @@ for data in $data_sets; do
         mkdir -p "$case_dir"
         (cd "$inputs" && "$build/vxpack" create "$case_dir/VELDORAX.EXE" --method "$method" "$file") \
             > /dev/null
+        if [ -n "$before" ]; then
+            mkdir -p "$case_dir-before"
+            (cd "$inputs" && "$before/vxpack" create "$case_dir-before/VELDORAX.EXE" \
+                --method "$method" "$file") > /dev/null
+        fi
     done
     ref=$work/ref-$data
     mkdir -p "$ref"
@@ -116,6 +132,10 @@ for round in $(seq "$rounds"); do
             case_dir=$work/m$method-$data
             args+=(-n "stub-$method" -p "$(fresh "$case_dir")"
                    "cd '$case_dir' && ./VELDORAX.EXE out < /dev/null")
+            if [ -n "$before" ]; then
+                args+=(-n "before-$method" -p "$(fresh "$case_dir-before")"
+                       "cd '$case_dir-before' && ./VELDORAX.EXE out < /dev/null")
+            fi
         done
         args+=(-n cat -p "$(fresh "$ref")" "cat '$inputs/$file' > '$ref/out/$file'")
         args+=(-n compress-b12 -p "$(fresh "$ref")" "compress -dc '$ref/$file.b12.Z' > '$ref/out/$file'")
@@ -151,8 +171,11 @@ time_of() {
 }
 
 echo
-printf '%-6s %-7s %9s %9s %9s  %-14s %9s %6s %7s %9s %6s %9s\n' \
-    method data size archive stub_ms reference ref_ms ratio target gzip_ms vs_gz peak_KiB
+header_before=""
+[ -n "$before" ] && header_before=$(printf ' %9s %6s' before_ms vs_bef)
+printf '%-6s %-7s %9s %9s %9s  %-14s %9s %6s %7s %9s %6s %9s%s\n' \
+    method data size archive stub_ms reference ref_ms ratio target gzip_ms vs_gz peak_KiB \
+    "$header_before"
 met=0
 checked=0
 failures=""
@@ -181,11 +204,19 @@ for method in $methods; do
         else
             failures="$failures m$method/$data"
         fi
-        printf '%-6s %-7s %9s %9s %9s  %-14s %9s %6s %7s %9s %6s %9s%s\n' \
+        column_before=""
+        if [ -n "$before" ]; then
+            before_time=$(time_of "$data" "before-$method")
+            vs_before=$(awk -v a="$stub" -v b="$before_time" 'BEGIN {printf "%.2f", a / b}')
+            column_before=$(printf ' %9s %6s' "$before_time" "$vs_before")
+        fi
+        printf '%-6s %-7s %9s %9s %9s  %-14s %9s %6s %7s %9s %6s %9s%s%s\n' \
             "$method" "$data" "$(stat -c %s "$inputs/$file")" "$packed" "$stub" "$reference" \
-            "$ref_time" "$ratio" "<=$target" "$gzip_time" "$vs_gzip" "$rss" "$verdict"
+            "$ref_time" "$ratio" "<=$target" "$gzip_time" "$vs_gzip" "$rss" "$column_before" \
+            "$verdict"
     done
 done
 echo
 echo "Times are the ${stat} of $((per_round * rounds)) runs over $rounds rounds in ms; ratio = stub / reference; peak = the stub's maximum resident set."
+[ -n "$before" ] && echo "before_ms: the stub of $before on the same data; vs_bef = stub / before."
 echo "Targets (ratio and peak under 4096 KiB) met in $met of $checked cases.${failures:+ Missed (*):$failures}"
