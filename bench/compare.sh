@@ -138,6 +138,10 @@ for round in $(seq "$rounds"); do
             fi
         done
         args+=(-n cat -p "$(fresh "$ref")" "cat '$inputs/$file' > '$ref/out/$file'")
+        # cat may hand the whole copy to the kernel (copy_file_range); a plain
+        # read and write of the stub's chunk size shows the copy without it.
+        args+=(-n plain-copy -p "$(fresh "$ref")" \
+               "dd if='$inputs/$file' of='$ref/out/$file' bs=65024 status=none")
         args+=(-n compress-b12 -p "$(fresh "$ref")" "compress -dc '$ref/$file.b12.Z' > '$ref/out/$file'")
         args+=(-n compress-b13 -p "$(fresh "$ref")" "compress -dc '$ref/$file.b13.Z' > '$ref/out/$file'")
         args+=(-n gzip -p "$(fresh "$ref")" "gzip -dc '$ref/$file.gz' > '$ref/out/$file'")
@@ -215,6 +219,14 @@ for method in $methods; do
             "$ref_time" "$ratio" "<=$target" "$gzip_time" "$vs_gzip" "$rss" "$column_before" \
             "$verdict"
     done
+done
+echo
+echo "Method 2 against a plain read/write copy (dd bs=65024, no kernel copy shortcut):"
+for data in $data_sets; do
+    stub=$(time_of "$data" stub-2)
+    copy=$(time_of "$data" plain-copy)
+    printf '  %-7s stub %7s ms  copy %7s ms  ratio %s\n' "$data" "$stub" "$copy" \
+        "$(awk -v a="$stub" -v b="$copy" 'BEGIN {printf "%.2f", a / b}')"
 done
 echo
 echo "Times are the ${stat} of $((per_round * rounds)) runs over $rounds rounds in ms; ratio = stub / reference; peak = the stub's maximum resident set."
