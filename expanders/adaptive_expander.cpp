@@ -79,6 +79,29 @@ struct ItemValues {
 };
 
 
+// Pushes the string of dictionary code item from top down, last byte first,
+// marking every entry on its chain as expanded, and gathers its first eight
+// bytes in head. Returns the string's first byte, or -1 when the chain is
+// broken: a slot above bound (not assigned in this member), or a walk longer
+// than the stack, which only a loop makes. A chain without a loop visits at
+// most 7,935 entries, so its first byte always fits.
+inline int pushCode(AdaptiveState& s, int item, int bound, uint8_t*& top, uint64_t& head) {
+    int k = item;
+    head = 0;
+    while (k > 0) {
+        if (k > bound || top == s.decodeStack) return -1;
+        s.usageTable[k] = USAGE_EXPANDED;
+        const uint8_t b = s.suffixTable[k];
+        *--top = b;
+        head = (head << 8) | b;
+        k = s.prefixTable[k];
+    }
+    const auto first = static_cast<uint8_t>(-1 - k);
+    *--top = first;
+    head = (head << 8) | first;
+    return first;
+}
+
 // Everything after an item's string is out: history, mode, new entry.
 template <typename Values>
 void finishItem(AdaptiveState& s, Values& r) {
@@ -320,27 +343,12 @@ ItemRun runItems(AdaptiveState& s, AdaptiveWorkRecord& r, uint16_t& resumePoint,
             *--top = 0xFF;
             head = 0xFF;
         } else {
-            int k = item;
-            head = 0;
-            bool broken = false;
-            while (k > 0) {
-                if (k > static_cast<int>(v.highestCode) || top == s.decodeStack) {
-                    broken = true;
-                    break;
-                }
-                s.usageTable[k] = USAGE_EXPANDED;
-                const uint8_t b = s.suffixTable[k];
-                *--top = b;
-                head = (head << 8) | b;
-                k = s.prefixTable[k];
-            }
-            if (broken) {
+            const int first = pushCode(s, item, static_cast<int>(v.highestCode), top, head);
+            if (first < 0) {
                 result = ItemRun::Complete;
                 break;
             }
-            v.firstByte = static_cast<uint8_t>(-1 - k);
-            *--top = static_cast<uint8_t>(v.firstByte);
-            head = (head << 8) | v.firstByte;
+            v.firstByte = static_cast<unsigned>(first);
         }
 
         {
@@ -496,27 +504,12 @@ ItemRun runFull(AdaptiveState& s, AdaptiveWorkRecord& r, uint16_t& resumePoint,
             *--top = 0xFF;
             head = 0xFF;
         } else {
-            int k = item;
-            head = 0;
-            bool broken = false;
-            while (k > 0) {
-                if (k > ADAPTIVE_MAX_CODE || top == s.decodeStack) {
-                    broken = true;
-                    break;
-                }
-                s.usageTable[k] = USAGE_EXPANDED;
-                const uint8_t b = s.suffixTable[k];
-                *--top = b;
-                head = (head << 8) | b;
-                k = s.prefixTable[k];
-            }
-            if (broken) {
+            const int first = pushCode(s, item, ADAPTIVE_MAX_CODE, top, head);
+            if (first < 0) {
                 result = ItemRun::Complete;
                 break;
             }
-            firstByte = static_cast<uint8_t>(-1 - k);
-            *--top = static_cast<uint8_t>(firstByte);
-            head = (head << 8) | firstByte;
+            firstByte = static_cast<unsigned>(first);
         }
 
         {
