@@ -9,8 +9,6 @@
 
 namespace vx::pack {
 
-namespace {
-
 uint16_t crcOf(std::span<const uint8_t> data) {
     uint16_t crc = 0;
     while (!data.empty()) {
@@ -20,8 +18,6 @@ uint16_t crcOf(std::span<const uint8_t> data) {
     }
     return crc;
 }
-
-}  // namespace
 
 MemberHeader makeMemberHeader(std::string_view name, uint8_t method,
                               std::span<const uint8_t> original,

@@ -11,6 +11,9 @@
 
 namespace vx::pack {
 
+// The CRC-16 of a whole member's bytes, however many.
+uint16_t crcOf(std::span<const uint8_t> data);
+
 // A header for a member whose expanded bytes are original and whose packed
 // bytes are packed: sizes and CRC-16 filled in. The name must fit 12
 // characters (throws std::invalid_argument otherwise).

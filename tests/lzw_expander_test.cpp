@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/crc16.h"
 #include "expanders/lzw_expander.h"
 #include "expanders/lzw_state.h"
 #include "packer/archive_reader.h"
+#include "packer/archive_writer.h"
 #include "tests/support/expander_harness.h"
 #include "tests/support/test_files.h"
 
@@ -330,15 +330,6 @@ TEST_F(LzwExpanderTest, WalkIntoLeftoversOutsideTheTableEndsTheMember) {
     }
 }
 
-uint16_t crcOf(const std::vector<uint8_t>& bytes) {
-    uint16_t crc = 0;
-    for (size_t at = 0; at < bytes.size(); at += 0x8000) {
-        const size_t count = std::min<size_t>(0x8000, bytes.size() - at);
-        crc = crc16Update(bytes.data() + at, static_cast<uint16_t>(count), crc);
-    }
-    return crc;
-}
-
 // The independent implementation's archives. One block serves every member,
 // as in a real run, so leftovers of earlier members lie in it.
 TEST_F(LzwExpanderTest, CorpusExpandsByteForByte) {
@@ -370,7 +361,7 @@ TEST_F(LzwExpanderTest, CorpusExpandsByteForByte) {
                 const ExpansionRun run = expand(packed, member, feeding);
                 EXPECT_TRUE(run.finished);
                 EXPECT_EQ(run.output, test::readFileBytes(test::corpusPath("expected/" + name)));
-                EXPECT_EQ(crcOf(run.output), record.header.crc);
+                EXPECT_EQ(pack::crcOf(run.output), record.header.crc);
             }
         }
     }

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/crc16.h"
 #include "expanders/run_length_expander.h"
 #include "packer/archive_reader.h"
+#include "packer/archive_writer.h"
 #include "packer/rle_encoder.h"
 #include "tests/support/expander_harness.h"
 #include "tests/support/test_files.h"
@@ -168,15 +168,6 @@ TEST(RunLengthExpander, ResetKeepsLastByteAndDropsMarker) {
               std::vector<uint8_t>({0x41, 0x41, 0x05}));
 }
 
-uint16_t crcOf(const std::vector<uint8_t>& bytes) {
-    uint16_t crc = 0;
-    for (size_t at = 0; at < bytes.size(); at += 0x8000) {
-        const size_t count = std::min<size_t>(0x8000, bytes.size() - at);
-        crc = crc16Update(bytes.data() + at, static_cast<uint16_t>(count), crc);
-    }
-    return crc;
-}
-
 // The independent implementation's archive, members in order in one run, so
 // that CARRY2 copies the last plain byte of CARRY1.
 TEST(RunLengthExpander, CorpusExpandsByteForByte) {
@@ -194,7 +185,7 @@ TEST(RunLengthExpander, CorpusExpandsByteForByte) {
             const ExpansionRun run = expandMember(record.packed, feeding);
             EXPECT_TRUE(run.finished);
             EXPECT_EQ(run.output, test::readFileBytes(test::corpusPath("expected/" + name)));
-            EXPECT_EQ(crcOf(run.output), record.header.crc);
+            EXPECT_EQ(pack::crcOf(run.output), record.header.crc);
         }
     }
 }
