@@ -55,8 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vx::context = vx::ExtractionContext{};
     vx::runLengthState = vx::RunLengthState{};
     const uint8_t exitCode = vx::runExtractor();
-    // The process would close the program's own file at its end.
-    if (vx::context.archiveHandle > 2) close(vx::context.archiveHandle);
     std::filesystem::current_path(startDir);
     if (exitCode != 0 && exitCode != 1 && exitCode != 7) std::abort();
     return 0;

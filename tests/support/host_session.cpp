@@ -39,8 +39,6 @@ HostSession::HostSession(const SessionOptions& options) {
 }
 
 HostSession::~HostSession() {
-    // The process would close the program's own file at its end.
-    if (context.archiveHandle > 2) ::close(context.archiveHandle);
     std::error_code ignored;
     std::filesystem::current_path(previousDir_, ignored);
     ::close(consoleFd_);
