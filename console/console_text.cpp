@@ -6,12 +6,20 @@ namespace vx {
 
 const char LINE_BREAK[] = "\r\n";
 
-void writeChar(uint8_t character) { dos::displayChar(character); }
+namespace {
+
+bool consoleMuted = false;
+
+}  // namespace
+
+void muteConsole(bool muted) { consoleMuted = muted; }
+
+void writeChar(uint8_t character) {
+    if (!consoleMuted) dos::displayChar(character);
+}
 
 void writeText(const char* text) {
-    while (*text != '\0') {
-        dos::displayChar(static_cast<uint8_t>(*text++));
-    }
+    while (*text != '\0') writeChar(static_cast<uint8_t>(*text++));
 }
 
 void writeLine(const char* text) {

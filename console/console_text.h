@@ -19,6 +19,9 @@ void writeText(const char* text);
 void writeLine(const char* text);
 void writeChar(uint8_t character);
 
+// While muted, nothing reaches the console (a walk that only counts).
+void muteConsole(bool muted);
+
 // The decimal digits of value, most significant first, then a NUL; buffer
 // needs digits + 1 bytes. Returns buffer.
 char* formatDecimal(uint32_t value, char* buffer);

@@ -18,11 +18,7 @@ uint16_t reportOpenFailure(DosResult outcome, const char* name) {
 }
 
 uint16_t openFile(const char* name) {
-    return reportOpenFailure(dos::openFile(name, DOS_OPEN_READ_WRITE), name);
-}
-
-uint16_t createFile(const char* name) {
-    return reportOpenFailure(dos::createFile(name, 0), name);
+    return reportOpenFailure(dos::openFile(name, DOS_OPEN_READ), name);
 }
 
 uint32_t currentPosition(uint16_t handle) {

@@ -1,5 +1,4 @@
-// Opening and creating files with their failures reported, and the file
-// position query.
+// Opening files with their failures reported, and the file position query.
 #pragma once
 
 #include <cstdint>
@@ -11,16 +10,14 @@ namespace vx {
 // What the open and create wrappers return when DOS refused.
 inline constexpr uint16_t INVALID_HANDLE = 0xFFFF;
 
-// The common tail of openFile and createFile: the handle on success; on a
+// What follows an open or create: the handle on success; on a
 // DOS code below 6 "Could not open " and the name; from 6 on the error
 // table's message (ExitCode 7). INVALID_HANDLE on failure.
 uint16_t reportOpenFailure(DosResult outcome, const char* name);
 
-// Opens an existing file for reading and writing.
+// Opens an existing file for reading (the program's own file, which it
+// never writes).
 uint16_t openFile(const char* name);
-
-// Creates a file with normal attributes, cutting an existing one to length 0.
-uint16_t createFile(const char* name);
 
 // The current position of an open file.
 uint32_t currentPosition(uint16_t handle);

@@ -5,6 +5,7 @@
 #include "console/progress_bar.h"
 #include "driver/crc16.h"
 #include "driver/extraction_context.h"
+#include "driver/run_options.h"
 #include "expanders/adaptive_expander.h"
 #include "expanders/expander_contract.h"
 #include "expanders/lzw_expander.h"
@@ -51,9 +52,10 @@ ExpanderStep stepFor(uint8_t method) {
     }
 }
 
-// 0 on success, else a DOS error code (101 for a short write).
+// 0 on success, else a DOS error code (101 for a short write). A test run
+// writes nothing.
 uint16_t flushOutput(ExpansionLoop& loop) {
-    if (loop.outFill != 0) {
+    if (loop.outFill != 0 && runOptions.mode != RunMode::Test) {
         const DosResult written = dos::writeFile(context.outputHandle, loop.window, loop.outFill);
         if (written.error != DOS_OK) return written.error;
         if (written.value < loop.outFill) return ERROR_DISK_FULL;
@@ -63,14 +65,28 @@ uint16_t flushOutput(ExpansionLoop& loop) {
 }
 
 void writeHeading() {
-    writeText("Expanding ");
+    if (runOptions.quiet) return;
+    writeText(runOptions.mode == RunMode::Test ? "Testing " : "Expanding ");
     writeText(context.header.name);
     writeText(" ");
     for (uint16_t i = 0; i < PROGRESS_BAR_WIDTH; ++i) writeChar(LIGHT_SHADE);
     for (uint16_t i = 0; i < PROGRESS_BAR_WIDTH; ++i) writeChar(BACKSPACE);
 }
 
+// Without the heading, a failure's message names the member first.
+void nameMemberIfQuiet() {
+    if (!runOptions.quiet) return;
+    writeText(context.header.name);
+    writeText(": ");
+}
+
+void reportFailure(uint16_t dosError) {
+    nameMemberIfQuiet();
+    reportDosError(dosError);
+}
+
 void reportDamage() {
+    nameMemberIfQuiet();
     writeLine("CRC mismatch, file damaged.");
     raiseExitCode(1);
 }
@@ -80,7 +96,7 @@ uint16_t startLzwWithWidthByte(uint8_t* state) {
     uint8_t width = 0;
     const DosResult read = dos::readFile(context.archiveHandle, &width, 1);
     if (read.error != DOS_OK) {
-        reportDosError(read.error);
+        reportFailure(read.error);
         return 0;
     }
     if (read.value == 0) {
@@ -88,6 +104,7 @@ uint16_t startLzwWithWidthByte(uint8_t* state) {
         return 0;
     }
     if (width > MAX_CODE_WIDTH) {
+        nameMemberIfQuiet();
         writeText("Packed with too many bits (");
         writeDecimal(width);
         writeLine(")");
@@ -131,7 +148,7 @@ uint16_t expandMember() {
                                                         : context.inputSize;
         const DosResult read = dos::readFile(context.archiveHandle, input, ask);
         if (read.error != DOS_OK) {
-            reportDosError(read.error);
+            reportFailure(read.error);
             return 0;
         }
         loop.chunkLeft = read.value;
@@ -144,7 +161,7 @@ uint16_t expandMember() {
             if (step == nullptr) {
                 loop.outFill = loop.outCount = loop.chunkLeft;
                 if (const uint16_t error = flushOutput(loop)) {
-                    reportDosError(error);
+                    reportFailure(error);
                     return 0;
                 }
                 loop.finished = loop.lastChunk;
@@ -152,7 +169,7 @@ uint16_t expandMember() {
                 uint16_t room = static_cast<uint16_t>(context.outputSize - loop.outFill);
                 if (room <= FLUSH_ROOM) {
                     if (const uint16_t error = flushOutput(loop)) {
-                        reportDosError(error);
+                        reportFailure(error);
                         return 0;
                     }
                     room = context.outputSize;
@@ -166,22 +183,26 @@ uint16_t expandMember() {
             }
             loop.crc = crc16Update(loop.window + stepStart, loop.outCount, loop.crc);
             loop.produced += loop.outCount;
-            advanceProgressBar(loop.produced, header.originalSize, PROGRESS_BAR_WIDTH,
-                               loop.drawnCells);
+            if (!runOptions.quiet) {
+                advanceProgressBar(loop.produced, header.originalSize, PROGRESS_BAR_WIDTH,
+                                   loop.drawnCells);
+            }
             loop.chunkLeft = static_cast<uint16_t>(loop.chunkLeft - loop.inCount);
         } while (loop.chunkLeft != 0);
     } while (!loop.finished);
 
     for (uint16_t i = 0; i < loop.drawnCells; ++i) writeChar(BACKSPACE);
-    if (loop.crc != header.crc) {
+    // A CRC that starts at 0 cannot see zeros added or lost at either end:
+    // the size must match too.
+    if (loop.crc != header.crc || loop.produced != header.originalSize) {
         reportDamage();
         return 0;
     }
     if (const uint16_t error = flushOutput(loop)) {
-        reportDosError(error);
+        reportFailure(error);
         return 0;
     }
-    writeLine("Finished. ");
+    if (!runOptions.quiet) writeLine("Finished. ");
     return 1;
 }
 

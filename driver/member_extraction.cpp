@@ -5,7 +5,7 @@
 #include "console/prompt.h"
 #include "driver/expansion_loop.h"
 #include "driver/extraction_context.h"
-#include "driver/program_entry.h"
+#include "driver/run_options.h"
 #include "platform/dos_calls.h"
 
 namespace vx {
@@ -18,14 +18,6 @@ constexpr uint16_t EXISTENCE_MASK = DOS_ATTR_READ_ONLY | DOS_ATTR_HIDDEN | DOS_A
 bool isExpandable(uint8_t method) {
     return method == METHOD_STORED || method == METHOD_RUN_LENGTH || method == METHOD_LZW_RLE ||
            method == METHOD_LZW || method == METHOD_ADAPTIVE;
-}
-
-// A name with a path or drive character could land outside the target folder.
-bool isUnsafeName(const char* name) {
-    for (; *name != '\0'; ++name) {
-        if (*name == '/' || *name == '\\' || *name == ':') return true;
-    }
-    return false;
 }
 
 bool isNothingFound(uint16_t error) {
@@ -68,7 +60,54 @@ bool targetCanBeReplaced(const char* outputPath) {
     return true;
 }
 
+// Whether the file at outputPath, which is there, may be replaced: as the
+// run's rule says, or as the user answers.
+bool mayReplace(const char* outputPath) {
+    switch (runOptions.replace) {
+        case ReplaceRule::Always: return true;
+        case ReplaceRule::Never:
+            if (!runOptions.quiet) {
+                writeText(outputPath);
+                writeLine(" exists.  Not overwritten.");
+            }
+            return false;
+        case ReplaceRule::Ask: break;
+    }
+    writeText(outputPath);
+    writeText(" exists.  Overwrite it?");
+    return askYesNo() != 0;
+}
+
+// Puts the expanded temporary file in place. A target that was not there
+// when the member began is never replaced unasked: if another program put a
+// file there meanwhile, the question comes now.
+void putInPlace(const char* temporaryPath, const char* outputPath, bool replacing) {
+    DosResult placed = replacing ? dos::replaceFile(temporaryPath, outputPath)
+                                 : dos::renameFile(temporaryPath, outputPath);
+    if (!replacing && placed.error == DOS_FILE_EXISTS) {
+        if (!mayReplace(outputPath)) {
+            dos::deleteFile(temporaryPath);
+            return;
+        }
+        placed = dos::replaceFile(temporaryPath, outputPath);
+    }
+    if (placed.error != DOS_OK) {
+        reportRefused(placed.error, outputPath);
+        dos::deleteFile(temporaryPath);
+    }
+}
+
 }  // namespace
+
+uint16_t isUnsafeName(const char* name) {
+    // Nothing names no file, and a dot names the folder itself.
+    if (name[0] == '\0' || (name[0] == '.' && name[1] == '\0')) return 1;
+    // A path or drive character could land outside the target folder.
+    for (; *name != '\0'; ++name) {
+        if (*name == '/' || *name == '\\' || *name == ':') return 1;
+    }
+    return 0;
+}
 
 void extractMember(const char* targetPrefix) {
     const MemberHeader& header = context.header;
@@ -86,6 +125,12 @@ void extractMember(const char* targetPrefix) {
         raiseExitCode(1);
         return;
     }
+    if (runOptions.mode == RunMode::Test) {
+        // Expanded into nothing: no file is looked at or made.
+        context.outputHandle = INVALID_HANDLE;
+        expandMember();
+        return;
+    }
     if (lengthOf(targetPrefix) + lengthOf(header.name) >= OUTPUT_PATH_SIZE) {
         writeText("Path too long: ");
         writeText(targetPrefix);
@@ -97,11 +142,12 @@ void extractMember(const char* targetPrefix) {
     char outputPath[OUTPUT_PATH_SIZE];
     append(outputPath, append(outputPath, 0, targetPrefix), header.name);
 
+    // A link counts as a file here, also one that leads nowhere: it is
+    // replaced, never written through.
     const DosResult found = dos::findFirstFile(outputPath, EXISTENCE_MASK);
-    if (found.error == DOS_OK) {
-        writeText(outputPath);
-        writeText(" exists.  Overwrite it?");
-        if (!askYesNo()) return;
+    const bool exists = found.error == DOS_OK;
+    if (exists) {
+        if (!mayReplace(outputPath)) return;
     } else if (!isNothingFound(found.error)) {
         // A search that failed may have missed a file: never replace one unasked.
         reportRefused(found.error, outputPath);
@@ -109,8 +155,9 @@ void extractMember(const char* targetPrefix) {
     }
     if (!targetCanBeReplaced(outputPath)) return;
 
-    // The member is expanded into a new file beside the target, which replaces
-    // the target only once it is complete, so a failure never costs the old file.
+    // The member is expanded into a new file beside the target, which takes
+    // the target's place only once it is complete, so a failure never costs
+    // the old file.
     char temporaryPath[UNIQUE_PATH_SIZE];
     append(temporaryPath, 0, targetPrefix);
     const DosResult created = dos::createUniqueFile(temporaryPath, UNIQUE_PATH_SIZE);
@@ -127,11 +174,7 @@ void extractMember(const char* targetPrefix) {
         dos::deleteFile(temporaryPath);
         return;
     }
-    const DosResult replaced = dos::replaceFile(temporaryPath, outputPath);
-    if (replaced.error != DOS_OK) {
-        reportRefused(replaced.error, outputPath);
-        dos::deleteFile(temporaryPath);
-    }
+    putInPlace(temporaryPath, outputPath, exists);
 }
 
 }  // namespace vx

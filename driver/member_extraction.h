@@ -1,7 +1,13 @@
 // Extracts the member whose header the record reader has just read.
 #pragma once
 
+#include <cstdint>
+
 namespace vx {
+
+// 1 for a member name that names no file of the target folder's own: empty,
+// a dot, or with a path or drive character. Such a member is skipped.
+uint16_t isUnsafeName(const char* name);
 
 // Failures are reported on the console and show only in ExitCode.
 void extractMember(const char* targetPrefix);

@@ -5,16 +5,8 @@
 
 namespace vx {
 
-inline constexpr uint16_t TARGET_PREFIX_SIZE = 80;
-
-// Takes the first word of the command tail (the bytes from offset 0x81 of
-// the program segment prefix, ended by 0x0D) into targetPrefix (80 bytes),
-// with a backslash appended unless it ends in a backslash or colon. Returns 0
-// when the word does not fit the buffer (nothing usable is left in it).
-uint16_t readTargetPrefix(const uint8_t* commandTail, char* targetPrefix);
-
 // Takes the three memory blocks, opens the program's own file and walks the
-// archive, member by member.
+// archive, record by record, doing with each member what the run asks.
 void extractArchive(const char* targetPrefix);
 
 // Start-up, walk; returns the ExitCode instead of ending the process.

@@ -16,11 +16,11 @@ uint8_t* headerBytes() { return reinterpret_cast<uint8_t*>(&context.header); }
 
 // Steps over a damaged record: searches byte by byte, from the byte behind
 // the record's start, for the next plausible member header.
-uint16_t resynchronise(uint32_t recordStart, bool recordBeganAtEnd) {
+uint16_t resynchronise(uint32_t recordStart) {
     writeLine("Warning!  Encountered bad archive header!");
-    // A damaged archive must not end the run as a success; an archive that
-    // merely lacks its end record is not damaged.
-    if (!recordBeganAtEnd) raiseExitCode(1);
+    // A damaged archive must not end the run as a success; every archive
+    // ends with its end record, so one that ends without it is damaged too.
+    raiseExitCode(1);
     uint32_t position = recordStart + 1;
     dos::moveFilePointer(context.archiveHandle, static_cast<int32_t>(position), DOS_SEEK_START);
     while (true) {
@@ -53,12 +53,6 @@ uint16_t resynchronise(uint32_t recordStart, bool recordBeganAtEnd) {
         writeLine(" bytes.");
         return context.header.method == END_METHOD ? 0 : 1;
     }
-}
-
-// True when the file ends exactly where the record would have begun.
-bool fileEndsAt(uint32_t position) {
-    const DosPosition end = dos::moveFilePointer(context.archiveHandle, 0, DOS_SEEK_END);
-    return end.error == DOS_OK && end.position == position;
 }
 
 }  // namespace
@@ -128,7 +122,7 @@ uint16_t readNextHeader() {
             }
             if (isHeaderValid()) return context.header.method == END_METHOD ? 0 : 1;
         }
-        return resynchronise(recordStart, start.value == 0 && fileEndsAt(recordStart));
+        return resynchronise(recordStart);
     }
 }
 

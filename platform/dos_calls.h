@@ -12,9 +12,6 @@ inline uint16_t readKeyWithEcho() { return activeDos->readKeyWithEcho(activeDos)
 inline DosResult openFile(const char* path, uint8_t accessMode) {
     return activeDos->openFile(activeDos, path, accessMode);
 }
-inline DosResult createFile(const char* path, uint16_t attributes) {
-    return activeDos->createFile(activeDos, path, attributes);
-}
 inline DosResult createUniqueFile(char* path, uint16_t size) {
     return activeDos->createUniqueFile(activeDos, path, size);
 }
@@ -29,6 +26,9 @@ inline DosPosition moveFilePointer(uint16_t handle, int32_t distance, uint8_t me
 }
 inline DosResult closeFile(uint16_t handle) { return activeDos->closeFile(activeDos, handle); }
 inline DosResult deleteFile(const char* path) { return activeDos->deleteFile(activeDos, path); }
+inline DosResult renameFile(const char* from, const char* to) {
+    return activeDos->renameFile(activeDos, from, to);
+}
 inline DosResult replaceFile(const char* from, const char* to) {
     return activeDos->replaceFile(activeDos, from, to);
 }
@@ -51,6 +51,11 @@ inline uint8_t* segmentAddress(uint16_t segment) {
     return activeDos->segmentAddress(activeDos, segment);
 }
 inline uint16_t programSegment() { return activeDos->programSegment(activeDos); }
+inline DosResult programPath(char* buffer, uint16_t size) {
+    return activeDos->programPath(activeDos, buffer, size);
+}
+inline const char* commandWord(uint16_t index) { return activeDos->commandWord(activeDos, index); }
+inline char switchCharacter() { return activeDos->switchCharacter(activeDos); }
 
 [[noreturn]] inline void terminate(uint8_t returnCode) {
     activeDos->terminate(activeDos, returnCode);

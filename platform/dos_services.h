@@ -68,6 +68,10 @@ inline constexpr uint16_t KEY_INPUT_ENDED = 0xFFFF;
 // Size of the buffer that createUniqueFile fills with the new path.
 inline constexpr uint16_t UNIQUE_PATH_SIZE = 128;
 
+// Size of a buffer that programPath fills: DOS gives at most a drive, a
+// 64-character folder path and a file name.
+inline constexpr uint16_t PROGRAM_PATH_SIZE = 128;
+
 struct DosServices {
     void* context;
 
@@ -78,8 +82,6 @@ struct DosServices {
 
     // 3Dh: open an existing file; value is the handle.
     DosResult (*openFile)(DosServices* self, const char* path, uint8_t accessMode);
-    // 3Ch: create a file, or cut an existing one to length 0.
-    DosResult (*createFile)(DosServices* self, const char* path, uint16_t attributes);
     // 5Ah-like: path holds a directory prefix (empty, or ending in a
     // backslash or colon); a new file is created exclusively in that
     // directory under a fresh name that no member name can take, and its full
@@ -97,14 +99,21 @@ struct DosServices {
     DosResult (*closeFile)(DosServices* self, uint16_t handle);
     // 41h.
     DosResult (*deleteFile)(DosServices* self, const char* path);
-    // Rename that replaces an existing target in one step.
+    // 56h: gives a file a new name and never replaces anything: a target that
+    // exists (a file, a directory, a link) fails with DOS_FILE_EXISTS.
+    DosResult (*renameFile)(DosServices* self, const char* from, const char* to);
+    // Gives a file the name of an existing one, which it replaces in one step
+    // where the host can; a read-only target, one this user may not write, or
+    // a directory is refused with DOS_ACCESS_DENIED.
     DosResult (*replaceFile)(DosServices* self, const char* from, const char* to);
     // 5701h: DOS packed date and time, taken as local time.
     DosResult (*setFileDateTime)(DosServices* self, uint16_t handle, uint16_t date,
                                  uint16_t time);
-    // 4Eh: error 0 when an entry matching path and the attribute mask exists.
+    // 4Eh: error 0 when an entry matching path and the attribute mask exists;
+    // a link counts as a file, also one that leads nowhere.
     DosResult (*findFirstFile)(DosServices* self, const char* path, uint16_t attributes);
-    // 4300h: value holds the attribute bits.
+    // 4300h: value holds the attribute bits; DOS_ATTR_READ_ONLY also when
+    // this user may not write the file.
     DosResult (*getFileAttributes)(DosServices* self, const char* path);
 
     // 48h: value is the new block's segment; on failure (8) the largest free
@@ -114,8 +123,19 @@ struct DosServices {
     DosResult (*resizeMemory)(DosServices* self, uint16_t segment, uint16_t paragraphs);
     // Host address of offset 0 of a segment.
     uint8_t* (*segmentAddress)(DosServices* self, uint16_t segment);
-    // 62h: segment of the program segment prefix (command tail at 0x81).
+    // 62h: segment of the program segment prefix, the program's own block.
     uint16_t (*programSegment)(DosServices* self);
+
+    // The full path of the program's own file, as DOS 3 and later put it
+    // behind the environment strings: value is its length. Fails when the
+    // host cannot tell, or when it does not fit size bytes with its NUL.
+    DosResult (*programPath)(DosServices* self, char* buffer, uint16_t size);
+    // The words of the command line after the program's name, from 0 on;
+    // nullptr behind the last. DOS splits its command tail at blanks and
+    // control characters; a host with an argument list gives its arguments.
+    const char* (*commandWord)(DosServices* self, uint16_t index);
+    // The character that begins an option: '/' on DOS, '-' on POSIX hosts.
+    char (*switchCharacter)(DosServices* self);
 
     // 4Ch: ends the process; never returns.
     void (*terminate)(DosServices* self, uint8_t returnCode);

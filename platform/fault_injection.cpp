@@ -12,9 +12,10 @@ bool strikes(FaultInjector& injector, ServiceId id) {
     ++injector.calls[id];
     if ((injector.faultMask & serviceBit(id)) == 0) return false;
     ++injector.maskedCalls;
-    if (injector.faultAt == 0 || injector.maskedCalls != injector.faultAt) return false;
+    if (injector.faultAt == 0 || injector.maskedCalls < injector.faultAt) return false;
+    if (injector.maskedCalls > injector.faultAt && !injector.faultPersists) return false;
+    if (!injector.faultFired) injector.firedService = id;  // the first one hit
     injector.faultFired = true;
-    injector.firedService = id;
     return true;
 }
 
@@ -36,12 +37,6 @@ DosResult openFile(DosServices* self, const char* path, uint8_t accessMode) {
     FaultInjector& injector = injectorOf(self);
     if (strikes(injector, SERVICE_OPEN)) return failure(injector);
     return injector.inner->openFile(injector.inner, path, accessMode);
-}
-
-DosResult createFile(DosServices* self, const char* path, uint16_t attributes) {
-    FaultInjector& injector = injectorOf(self);
-    if (strikes(injector, SERVICE_CREATE)) return failure(injector);
-    return injector.inner->createFile(injector.inner, path, attributes);
 }
 
 DosResult createUniqueFile(DosServices* self, char* path, uint16_t size) {
@@ -84,6 +79,12 @@ DosResult deleteFile(DosServices* self, const char* path) {
     FaultInjector& injector = injectorOf(self);
     if (strikes(injector, SERVICE_DELETE)) return failure(injector);
     return injector.inner->deleteFile(injector.inner, path);
+}
+
+DosResult renameFile(DosServices* self, const char* from, const char* to) {
+    FaultInjector& injector = injectorOf(self);
+    if (strikes(injector, SERVICE_RENAME)) return failure(injector);
+    return injector.inner->renameFile(injector.inner, from, to);
 }
 
 DosResult replaceFile(DosServices* self, const char* from, const char* to) {
@@ -133,6 +134,22 @@ uint16_t programSegment(DosServices* self) {
     return inner->programSegment(inner);
 }
 
+DosResult programPath(DosServices* self, char* buffer, uint16_t size) {
+    FaultInjector& injector = injectorOf(self);
+    if (strikes(injector, SERVICE_PROGRAM_PATH)) return failure(injector);
+    return injector.inner->programPath(injector.inner, buffer, size);
+}
+
+const char* commandWord(DosServices* self, uint16_t index) {
+    DosServices* inner = injectorOf(self).inner;
+    return inner->commandWord(inner, index);
+}
+
+char switchCharacter(DosServices* self) {
+    DosServices* inner = injectorOf(self).inner;
+    return inner->switchCharacter(inner);
+}
+
 void terminate(DosServices* self, uint8_t returnCode) {
     DosServices* inner = injectorOf(self).inner;
     inner->terminate(inner, returnCode);
@@ -142,6 +159,7 @@ void clearPlan(FaultInjector* injector) {
     injector->maskedCalls = 0;
     injector->faultMask = 0;
     injector->faultAt = 0;
+    injector->faultPersists = false;
     injector->faultCode = DOS_OK;
     injector->faultIsShortWrite = false;
     injector->shortCount = 0;
@@ -153,10 +171,29 @@ void clearPlan(FaultInjector* injector) {
 
 void initFaultInjector(FaultInjector* injector, DosServices* inner) {
     injector->services = DosServices{
-        injector,        displayChar,      readKeyWithEcho, openFile,       createFile,
-        createUniqueFile, readFile,        writeFile,       moveFilePointer, closeFile,
-        deleteFile,      replaceFile,      setFileDateTime, findFirstFile,  getFileAttributes,
-        allocateMemory,  resizeMemory,     segmentAddress,  programSegment, terminate,
+        .context = injector,
+        .displayChar = displayChar,
+        .readKeyWithEcho = readKeyWithEcho,
+        .openFile = openFile,
+        .createUniqueFile = createUniqueFile,
+        .readFile = readFile,
+        .writeFile = writeFile,
+        .moveFilePointer = moveFilePointer,
+        .closeFile = closeFile,
+        .deleteFile = deleteFile,
+        .renameFile = renameFile,
+        .replaceFile = replaceFile,
+        .setFileDateTime = setFileDateTime,
+        .findFirstFile = findFirstFile,
+        .getFileAttributes = getFileAttributes,
+        .allocateMemory = allocateMemory,
+        .resizeMemory = resizeMemory,
+        .segmentAddress = segmentAddress,
+        .programSegment = programSegment,
+        .programPath = programPath,
+        .commandWord = commandWord,
+        .switchCharacter = switchCharacter,
+        .terminate = terminate,
     };
     injector->inner = inner;
     for (uint32_t& count : injector->calls) count = 0;
@@ -168,6 +205,11 @@ void planFault(FaultInjector* injector, uint32_t mask, uint32_t n, uint16_t dosC
     injector->faultMask = mask;
     injector->faultAt = n;
     injector->faultCode = dosCode;
+}
+
+void planPersistentFault(FaultInjector* injector, uint32_t mask, uint32_t n, uint16_t dosCode) {
+    planFault(injector, mask, n, dosCode);
+    injector->faultPersists = true;
 }
 
 void planShortWrite(FaultInjector* injector, uint32_t n, uint16_t storedCount) {

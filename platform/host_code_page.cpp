@@ -23,14 +23,36 @@ constexpr uint16_t UPPER_HALF[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// What the screen shows for the bytes 0x00 to 0x1F.
+constexpr uint16_t CONTROL_GLYPHS[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 0x00
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 0x10
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+constexpr uint16_t DELETE_GLYPH = 0x2302;
+
 }  // namespace
 
 uint16_t codePage437ToUnicode(uint8_t character) {
     return character < 0x80 ? character : UPPER_HALF[character - 0x80];
 }
 
-size_t codePage437ToUtf8(uint8_t character, uint8_t (&out)[3]) {
-    const uint16_t code = codePage437ToUnicode(character);
+uint16_t codePage437Glyph(uint8_t character) {
+    if (character < 0x20) return CONTROL_GLYPHS[character];
+    if (character == 0x7F) return DELETE_GLYPH;
+    return codePage437ToUnicode(character);
+}
+
+int codePage437FromUnicode(uint32_t codePoint) {
+    if (codePoint < 0x80) return static_cast<int>(codePoint);
+    for (int i = 0; i < 128; ++i) {
+        if (UPPER_HALF[i] == codePoint) return 0x80 + i;
+    }
+    return -1;
+}
+
+size_t utf8Encode(uint16_t code, uint8_t (&out)[3]) {
     if (code < 0x80) {
         out[0] = static_cast<uint8_t>(code);
         return 1;

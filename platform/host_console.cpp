@@ -1,8 +1,11 @@
 #include "platform/host_console.h"
 
+#include <langinfo.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "platform/host_code_page.h"
 #include "platform/host_terminal.h"
@@ -15,6 +18,15 @@ int consoleFd = 1;
 int keyboardFd = 0;
 bool consoleIsTerminal = false;
 bool keyboardIsTerminal = false;
+bool consoleInUtf8 = false;
+// Read by the signal handler.
+volatile sig_atomic_t lineOpen = 0;
+
+bool localeIsUtf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr &&
+           (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+}
 
 void writeAll(const uint8_t* bytes, size_t count) {
     while (count > 0) {
@@ -26,21 +38,35 @@ void writeAll(const uint8_t* bytes, size_t count) {
     }
 }
 
+// Control bytes that keep their effect on a UTF-8 console; every other one
+// would let an archive's text drive the terminal, so it is shown as the
+// glyph the DOS screen draws for it.
+bool keepsItsEffect(uint8_t character) {
+    return character == '\r' || character == '\n' || character == '\b' || character == '\t';
+}
+
 }  // namespace
 
-void configureConsole(int consoleDescriptor, int keyboardDescriptor) {
+void configureConsole(int consoleDescriptor, int keyboardDescriptor, ConsoleEncoding encoding) {
     consoleFd = consoleDescriptor;
     keyboardFd = keyboardDescriptor;
     consoleIsTerminal = isatty(consoleFd) == 1;
     keyboardIsTerminal = isatty(keyboardFd) == 1;
+    consoleInUtf8 = encoding == ConsoleEncoding::Utf8 ||
+                    (encoding == ConsoleEncoding::Automatic && (consoleIsTerminal || localeIsUtf8()));
+    lineOpen = 0;
 }
 
 void hostDisplayChar(DosServices*, uint8_t character) {
     // One write per character, so text shows at once and in order with the
-    // echo of keys; a terminal gets the code page's look in UTF-8.
+    // echo of keys.
     uint8_t encoded[3] = {character};
-    const size_t length = consoleIsTerminal ? codePage437ToUtf8(character, encoded) : 1;
+    size_t length = 1;
+    if (consoleInUtf8 && !keepsItsEffect(character)) {
+        length = utf8Encode(codePage437Glyph(character), encoded);
+    }
     writeAll(encoded, length);
+    lineOpen = character != '\n';
 }
 
 uint16_t hostReadKeyWithEcho(DosServices* self) {
@@ -54,6 +80,14 @@ uint16_t hostReadKeyWithEcho(DosServices* self) {
     if (got != 1) return KEY_INPUT_ENDED;
     hostDisplayChar(self, key);
     return key;
+}
+
+void endConsoleLine() {
+    // Only a terminal: a pipe nobody reads could hold the handler forever.
+    if (!lineOpen || !consoleIsTerminal) return;
+    static const char lineBreak[] = "\r\n";
+    [[maybe_unused]] const ssize_t ignored = write(consoleFd, lineBreak, 2);
+    lineOpen = 0;
 }
 
 }  // namespace vx

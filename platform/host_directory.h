@@ -1,5 +1,5 @@
-// Services on directory entries: delete, replace, the existence test and the
-// attributes.
+// Services on directory entries: delete, rename, replace, the existence test
+// and the attributes.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 namespace vx {
 
 DosResult hostDeleteFile(DosServices* self, const char* path);
+DosResult hostRenameFile(DosServices* self, const char* from, const char* to);
 DosResult hostReplaceFile(DosServices* self, const char* from, const char* to);
 DosResult hostFindFirstFile(DosServices* self, const char* path, uint16_t attributes);
 DosResult hostGetFileAttributes(DosServices* self, const char* path);

@@ -16,14 +16,6 @@
 
 namespace vx {
 
-namespace {
-
-bool refusedForLackOfWriteAccess(int error) {
-    return error == ETXTBSY || error == EACCES || error == EROFS;
-}
-
-}  // namespace
-
 int openRetrying(const char* hostPath, int flags, unsigned mode) {
     int descriptor;
     do {
@@ -54,25 +46,15 @@ DosResult hostOpenFile(DosServices*, const char* path, uint8_t accessMode) {
     default: return {DOS_INVALID_FUNCTION, 0};
     }
 
+    // The read-only rule holds for opening too.
     if (accessMode != DOS_OPEN_READ) {
-        switch (classifyWriteTarget(hostPath)) {
-        case WRITE_TARGET_DIRECTORY:
+        const WriteTarget target = classifyWriteTarget(hostPath);
+        if (target == WRITE_TARGET_DIRECTORY || target == WRITE_TARGET_READ_ONLY) {
             return {DOS_ACCESS_DENIED, 0};
-        case WRITE_TARGET_READ_ONLY:
-            // Read and write falls back to reading: the program opens its own
-            // file this way and never writes to it.
-            if (accessMode != DOS_OPEN_READ_WRITE) return {DOS_ACCESS_DENIED, 0};
-            flags = O_RDONLY;
-            break;
-        case WRITE_TARGET_OPEN:
-            break;
         }
     }
 
-    int descriptor = openRetrying(hostPath, flags);
-    if (descriptor < 0 && flags == O_RDWR && refusedForLackOfWriteAccess(errno)) {
-        descriptor = openRetrying(hostPath, O_RDONLY);
-    }
+    const int descriptor = openRetrying(hostPath, flags);
     if (descriptor < 0) return {dosErrorForPath(errno, hostPath), 0};
 
     struct stat status;
@@ -80,17 +62,6 @@ DosResult hostOpenFile(DosServices*, const char* path, uint8_t accessMode) {
         close(descriptor);
         return {DOS_ACCESS_DENIED, 0};
     }
-    return handleResult(descriptor);
-}
-
-DosResult hostCreateFile(DosServices*, const char* path, uint16_t attributes) {
-    char hostPath[HOST_PATH_SIZE];
-    if (const uint16_t error = toHostPath(path, hostPath); error != DOS_OK) return {error, 0};
-    if (classifyWriteTarget(hostPath) != WRITE_TARGET_OPEN) return {DOS_ACCESS_DENIED, 0};
-
-    const unsigned mode = (attributes & DOS_ATTR_READ_ONLY) != 0 ? 0444 : 0666;
-    const int descriptor = openRetrying(hostPath, O_RDWR | O_CREAT | O_TRUNC, mode);
-    if (descriptor < 0) return {dosErrorForPath(errno, hostPath), 0};
     return handleResult(descriptor);
 }
 
@@ -115,8 +86,9 @@ DosResult hostWriteFile(DosServices*, uint16_t handle, const uint8_t* buffer, ui
         const ssize_t put = write(handle, buffer + done, count - done);
         if (put < 0) {
             if (errno == EINTR) continue;
-            // A full disk is a short write, which the caller reports itself.
-            if (errno == ENOSPC || errno == EDQUOT) break;
+            // A full disk, or a file-size limit reached, is a short write,
+            // which the caller reports itself.
+            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
             return {dosErrorFromErrno(errno), 0};
         }
         if (put == 0) break;

@@ -1,4 +1,4 @@
-// File services over host descriptors: open, create, read, write, seek,
+// File services over host descriptors: open, read, write, seek,
 // close and time stamp. Handles are the host descriptors.
 #pragma once
 
@@ -9,7 +9,6 @@
 namespace vx {
 
 DosResult hostOpenFile(DosServices* self, const char* path, uint8_t accessMode);
-DosResult hostCreateFile(DosServices* self, const char* path, uint16_t attributes);
 DosResult hostReadFile(DosServices* self, uint16_t handle, uint8_t* buffer, uint16_t count);
 DosResult hostWriteFile(DosServices* self, uint16_t handle, const uint8_t* buffer,
                         uint16_t count);

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/host_console.h"
 #include "platform/host_directory.h"
@@ -22,12 +24,11 @@ static_assert(DEFAULT_ARENA_PARAGRAPHS == ARENA_MAX_PARAGRAPHS);
 
 namespace {
 
-constexpr size_t COMMAND_TAIL_LENGTH_OFFSET = 0x80;
-constexpr size_t COMMAND_TAIL_OFFSET = 0x81;
-constexpr size_t COMMAND_TAIL_MAX = 126;  // room up to the end of the prefix, then the 0x0D
-
 MemoryArena arena;
 uint16_t programBlock = 0;
+std::vector<std::string> words;
+std::string programPathText;
+bool programPathKnown = false;
 
 DosResult hostAllocateMemory(DosServices*, uint16_t paragraphs) {
     return arena.allocate(paragraphs);
@@ -41,32 +42,48 @@ uint8_t* hostSegmentAddress(DosServices*, uint16_t segment) { return arena.addre
 
 uint16_t hostProgramSegment(DosServices*) { return programBlock; }
 
+DosResult hostProgramPath(DosServices*, char* buffer, uint16_t size) {
+    if (!programPathKnown) return {DOS_INVALID_FUNCTION, 0};
+    if (programPathText.size() + 1 > size) return {DOS_PATH_NOT_FOUND, 0};
+    std::memcpy(buffer, programPathText.c_str(), programPathText.size() + 1);
+    return {DOS_OK, static_cast<uint16_t>(programPathText.size())};
+}
+
+const char* hostCommandWord(DosServices*, uint16_t index) {
+    return index < words.size() ? words[index].c_str() : nullptr;
+}
+
+char hostSwitchCharacter(DosServices*) { return '-'; }
+
 void hostTerminate(DosServices*, uint8_t returnCode) {
     restoreTerminal();
     std::exit(returnCode);
 }
 
 DosServices hostServices = {
-    nullptr,
-    hostDisplayChar,
-    hostReadKeyWithEcho,
-    hostOpenFile,
-    hostCreateFile,
-    hostCreateUniqueFile,
-    hostReadFile,
-    hostWriteFile,
-    hostMoveFilePointer,
-    hostCloseFile,
-    hostDeleteFile,
-    hostReplaceFile,
-    hostSetFileDateTime,
-    hostFindFirstFile,
-    hostGetFileAttributes,
-    hostAllocateMemory,
-    hostResizeMemory,
-    hostSegmentAddress,
-    hostProgramSegment,
-    hostTerminate,
+    .context = nullptr,
+    .displayChar = hostDisplayChar,
+    .readKeyWithEcho = hostReadKeyWithEcho,
+    .openFile = hostOpenFile,
+    .createUniqueFile = hostCreateUniqueFile,
+    .readFile = hostReadFile,
+    .writeFile = hostWriteFile,
+    .moveFilePointer = hostMoveFilePointer,
+    .closeFile = hostCloseFile,
+    .deleteFile = hostDeleteFile,
+    .renameFile = hostRenameFile,
+    .replaceFile = hostReplaceFile,
+    .setFileDateTime = hostSetFileDateTime,
+    .findFirstFile = hostFindFirstFile,
+    .getFileAttributes = hostGetFileAttributes,
+    .allocateMemory = hostAllocateMemory,
+    .resizeMemory = hostResizeMemory,
+    .segmentAddress = hostSegmentAddress,
+    .programSegment = hostProgramSegment,
+    .programPath = hostProgramPath,
+    .commandWord = hostCommandWord,
+    .switchCharacter = hostSwitchCharacter,
+    .terminate = hostTerminate,
 };
 
 // No file may get the handle of standard input, output or error.
@@ -81,19 +98,6 @@ void occupyStandardDescriptors() {
     }
 }
 
-void writeCommandTail(uint8_t* prefix, int argc, const char* const* argv) {
-    uint8_t* tail = prefix + COMMAND_TAIL_OFFSET;
-    size_t length = 0;
-    for (int i = 1; i < argc && argv[i] != nullptr && length < COMMAND_TAIL_MAX; ++i) {
-        if (i > 1) tail[length++] = ' ';
-        for (const char* c = argv[i]; *c != '\0' && length < COMMAND_TAIL_MAX; ++c) {
-            tail[length++] = static_cast<uint8_t>(*c);
-        }
-    }
-    tail[length] = 0x0D;
-    prefix[COMMAND_TAIL_LENGTH_OFFSET] = static_cast<uint8_t>(length);
-}
-
 }  // namespace
 
 DosServices* startHostPlatform(int argc, const char* const* argv, const HostOptions& options) {
@@ -101,11 +105,14 @@ DosServices* startHostPlatform(int argc, const char* const* argv, const HostOpti
     resetPendingTemporaryFile();
     closeOpenedFiles();
     occupyStandardDescriptors();
-    configureConsole(options.consoleFd, options.keyboardFd);
+    configureConsole(options.consoleFd, options.keyboardFd, options.consoleEncoding);
     installSignalHandlers();
 
     programBlock = arena.reset(options.arenaParagraphs);
-    writeCommandTail(arena.address(programBlock), argc, argv);
+    words.clear();
+    for (int i = 1; i < argc && argv[i] != nullptr; ++i) words.emplace_back(argv[i]);
+    programPathKnown = options.programPath != nullptr;
+    programPathText = programPathKnown ? options.programPath : "";
     return &hostServices;
 }
 

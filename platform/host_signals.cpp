@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "platform/host_console.h"
 #include "platform/host_temporary_file.h"
 #include "platform/host_terminal.h"
 
@@ -9,7 +10,7 @@ namespace vx {
 
 namespace {
 
-constexpr int INTERRUPTING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int INTERRUPTING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 sigset_t interruptingSet() {
     sigset_t set;
@@ -21,6 +22,7 @@ sigset_t interruptingSet() {
 void onInterruptingSignal(int number) {
     removePendingTemporaryFile();
     restoreTerminal();
+    endConsoleLine();
 
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
@@ -37,6 +39,9 @@ void onInterruptingSignal(int number) {
 }  // namespace
 
 void installSignalHandlers() {
+    // A file-size limit makes the write fail (EFBIG), reported like a full
+    // disk, instead of killing the program with its temporary file left.
+    signal(SIGXFSZ, SIG_IGN);
     struct sigaction handler {};
     handler.sa_handler = onInterruptingSignal;
     handler.sa_mask = interruptingSet();  // one clean-up at a time

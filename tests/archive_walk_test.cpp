@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "driver/command_line.h"
 #include "driver/extraction_context.h"
 #include "driver/program_entry.h"
 #include "packer/archive_writer.h"
@@ -15,21 +16,19 @@ namespace {
 
 using namespace vx::test;
 
-TEST(TargetPrefix, CommandTailCases) {
+TEST(TargetPrefix, FolderWordCases) {
     const std::string word78(78, 'd');
     const std::string word79(79, 'd');
     const struct {
-        std::string tail;  // without the closing carriage return
+        std::string word;
         bool fits;
         std::string prefix;
     } cases[] = {
         {"", true, ""},
-        {"   \t ", true, ""},
         {"out", true, "out\\"},
-        {"  out  other words", true, "out\\"},
-        {"\tC:", true, "C:"},
+        {"My Files", true, "My Files\\"},  // a word as the host gave it, blank and all
+        {"C:", true, "C:"},
         {"dir\\", true, "dir\\"},
-        {"a\x01" "b", true, "a\\"},              // control characters end the word
         {"\x80\xFF" "x", true, "\x80\xFF" "x\\"},  // bytes above 0x7F are copied
         {word78, true, word78 + "\\"},           // fills the 80 bytes exactly
         {word79, false, ""},
@@ -38,15 +37,9 @@ TEST(TargetPrefix, CommandTailCases) {
         {word79 + "\\", false, ""},
     };
     for (const auto& c : cases) {
-        uint8_t tail[127];
-        std::memset(tail, 'z', sizeof tail);  // nothing behind the CR may be read
-        std::memcpy(tail, c.tail.data(), c.tail.size());
-        tail[c.tail.size()] = 0x0D;
         char prefix[TARGET_PREFIX_SIZE];
-        EXPECT_EQ(readTargetPrefix(tail, prefix), c.fits ? 1 : 0) << c.tail;
-        if (c.fits) {
-            EXPECT_EQ(std::string(prefix), c.prefix) << c.tail;
-        }
+        EXPECT_EQ(makeTargetPrefix(c.word.c_str(), prefix), c.fits ? 1 : 0) << c.word;
+        EXPECT_EQ(std::string(prefix), c.prefix) << c.word;
     }
 }
 
@@ -83,10 +76,10 @@ TEST(ArchiveWalk, DirectoryNameTooLongIsTheOnlyOutput) {
     EXPECT_EQ(session.faults().calls[SERVICE_ALLOCATE], 0u);
 }
 
-TEST(ArchiveWalk, ArchiveStartAtTheEndOfTheFile) {
+TEST(ArchiveWalk, ArchiveStartAtTheEndOfTheFileIsDamage) {
     HostSession session;
     session.writeOwnFile({});
-    EXPECT_EQ(session.run(), 0);
+    EXPECT_EQ(session.run(), 1);
     EXPECT_EQ(session.console(), BAD_HEADER);
 }
 
@@ -103,7 +96,7 @@ TEST(ArchiveWalk, TooLittleMemoryStopsBeforeTheArchiveIsOpened) {
     }
 }
 
-TEST(ArchiveWalk, MembersInTheTargetFolderAndNoEndRecord) {
+TEST(ArchiveWalk, MembersInTheTargetFolderAndNoEndRecordIsDamage) {
     SessionOptions options;
     options.arguments = {"out"};
     HostSession session(options);
@@ -112,8 +105,8 @@ TEST(ArchiveWalk, MembersInTheTargetFolderAndNoEndRecord) {
     archive.addStored("ONE.TXT", bytesOf("first"));
     archive.addStored("TWO.TXT", bytesOf("second"));
     session.writeOwnFile(archive.bytes());
-    // An archive that merely lacks its end record is not damaged.
-    EXPECT_EQ(session.run(), 0);
+    // Cut at a record boundary: every member is there, the end record is not.
+    EXPECT_EQ(session.run(), 1);
     EXPECT_EQ(session.console(), finished("ONE.TXT") + finished("TWO.TXT") + BAD_HEADER);
     EXPECT_EQ(readFileBytes(session.dir() / "out" / "ONE.TXT"), bytesOf("first"));
     EXPECT_EQ(readFileBytes(session.dir() / "out" / "TWO.TXT"), bytesOf("second"));

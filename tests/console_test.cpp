@@ -118,35 +118,33 @@ TEST(AllocateBuffer, SizingTable) {
     }
 }
 
-TEST(OpenAndCreate, RefusalsByCode) {
+TEST(OpenFile, RefusalsByCode) {
     HostSession session;
     context.ExitCode = 0;
     EXPECT_EQ(openFile("MISSING.TXT"), INVALID_HANDLE);
-    test::writeFileBytes(session.dir() / "LOCKED.TXT", test::bytesOf("keep"));
-    chmod((session.dir() / "LOCKED.TXT").c_str(), 0444);
-    EXPECT_EQ(createFile("LOCKED.TXT"), INVALID_HANDLE);
-    EXPECT_EQ(session.console(), "Could not open MISSING.TXT\r\nCould not open LOCKED.TXT\r\n");
+    EXPECT_EQ(openFile("NODIR\\MISSING.TXT"), INVALID_HANDLE);
+    EXPECT_EQ(session.console(), "Could not open MISSING.TXT\r\nCould not open NODIR\\MISSING.TXT\r\n");
     EXPECT_EQ(context.ExitCode, 0);
-    EXPECT_EQ(test::readFileBytes(session.dir() / "LOCKED.TXT"), test::bytesOf("keep"));
 
     // From code 6 on only the table's message, without the name.
-    planFault(&session.faults(), serviceBit(SERVICE_CREATE), 1, 31);
-    EXPECT_EQ(createFile("NEW.TXT"), INVALID_HANDLE);
+    test::writeFileBytes(session.dir() / "THERE.TXT", test::bytesOf("x"));
+    planFault(&session.faults(), serviceBit(SERVICE_OPEN), 1, 31);
+    EXPECT_EQ(openFile("THERE.TXT"), INVALID_HANDLE);
     EXPECT_EQ(context.ExitCode, 7);
     const std::string shown = session.console();
     EXPECT_EQ(shown.substr(shown.size() - 12), "Disk Error\r\n");
-    EXPECT_EQ(shown.find("NEW.TXT"), std::string::npos);
+    EXPECT_EQ(shown.find("THERE.TXT"), std::string::npos);
 }
 
-TEST(OpenAndCreate, HandlesAndPosition) {
+TEST(OpenFile, ReadOnlyHandleAndPosition) {
     HostSession session;
-    const uint16_t created = createFile("NEW.TXT");
-    ASSERT_NE(created, INVALID_HANDLE);
-    dos::writeFile(created, reinterpret_cast<const uint8_t*>("abcdef"), 6);
-    EXPECT_EQ(currentPosition(created), 6u);
-    dos::closeFile(created);
-    const uint16_t opened = openFile("NEW.TXT");
+    test::writeFileBytes(session.dir() / "OWN.EXE", test::bytesOf("abcdef"));
+    // The program's own file opens even where nobody may write it.
+    chmod((session.dir() / "OWN.EXE").c_str(), 0444);
+    const uint16_t opened = openFile("OWN.EXE");
     ASSERT_NE(opened, INVALID_HANDLE);
+    EXPECT_NE(dos::writeFile(opened, reinterpret_cast<const uint8_t*>("x"), 1).error, DOS_OK)
+        << "opened for reading only";
     dos::moveFilePointer(opened, 2, DOS_SEEK_START);
     EXPECT_EQ(currentPosition(opened), 2u);
     dos::closeFile(opened);

@@ -39,6 +39,11 @@ protected:
     void TearDown() override { close(consoleFd_); }
 
     std::string path(const std::string& name) const { return (dir / name).string(); }
+    // A fresh empty file, open for reading and writing.
+    DosResult freshFile(const std::string& name) const {
+        writeFileBytes(dir / name, {});
+        return dos::openFile(path(name).c_str(), DOS_OPEN_READ_WRITE);
+    }
     std::string console() const {
         const auto bytes = readFileBytes(console_);
         return {bytes.begin(), bytes.end()};
@@ -105,13 +110,13 @@ TEST_F(FaultInjection, EveryServiceCanBeMadeToFail) {
         std::function<uint16_t()> call;
     } cases[] = {
         {SERVICE_OPEN, [&] { return dos::openFile(data.c_str(), 0).error; }},
-        {SERVICE_CREATE, [&] { return dos::createFile(path("NEW.TXT").c_str(), 0).error; }},
         {SERVICE_CREATE_UNIQUE, [&] { return dos::createUniqueFile(unique, UNIQUE_PATH_SIZE).error; }},
         {SERVICE_READ, [&] { return dos::readFile(0, buffer, 4).error; }},
         {SERVICE_WRITE, [&] { return dos::writeFile(1, &byte, 1).error; }},
         {SERVICE_SEEK, [&] { return dos::moveFilePointer(0, 0, 0).error; }},
         {SERVICE_CLOSE, [&] { return dos::closeFile(0).error; }},
         {SERVICE_DELETE, [&] { return dos::deleteFile(data.c_str()).error; }},
+        {SERVICE_RENAME, [&] { return dos::renameFile(data.c_str(), path("B.TXT").c_str()).error; }},
         {SERVICE_REPLACE, [&] { return dos::replaceFile(data.c_str(), path("B.TXT").c_str()).error; }},
         {SERVICE_SET_DATE_TIME, [&] { return dos::setFileDateTime(0, 0x21, 0).error; }},
         {SERVICE_FIND_FIRST, [&] { return dos::findFirstFile(data.c_str(), 7).error; }},
@@ -119,6 +124,7 @@ TEST_F(FaultInjection, EveryServiceCanBeMadeToFail) {
         {SERVICE_ALLOCATE, [&] { return dos::allocateMemory(0xFFFF).value; }},
         {SERVICE_RESIZE, [&] { return dos::resizeMemory(dos::programSegment(), 1).error; }},
         {SERVICE_READ_KEY, [&] { return dos::readKeyWithEcho(); }},
+        {SERVICE_PROGRAM_PATH, [&] { return dos::programPath(unique, UNIQUE_PATH_SIZE).error; }},
     };
     for (const auto& c : cases) {
         planFault(&injector, serviceBit(c.id), 1, 77);
@@ -130,7 +136,6 @@ TEST_F(FaultInjection, EveryServiceCanBeMadeToFail) {
     }
     // None of them reached the host: every file is as it was.
     EXPECT_EQ(readFileBytes(dir / "DATA.TXT"), bytesOf("0123456789"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "NEW.TXT"));
     EXPECT_FALSE(std::filesystem::exists(dir / "B.TXT"));
     EXPECT_EQ(unique[0], '\0');
     EXPECT_EQ(dos::allocateMemory(1).error, DOS_INSUFFICIENT_MEMORY);  // still one block
@@ -142,7 +147,7 @@ TEST_F(FaultInjection, EveryServiceCanBeMadeToFail) {
 
 TEST_F(FaultInjection, AShortWriteStoresWhatFitsAndReportsIt) {
     planShortWrite(&injector, 2, 3);
-    const DosResult created = dos::createFile(path("OUT.BIN").c_str(), 0);
+    const DosResult created = freshFile("OUT.BIN");
     ASSERT_EQ(created.error, DOS_OK);
     const uint8_t text[] = "abcdefghij";
     EXPECT_EQ(dos::writeFile(created.value, text, 10).value, 10);
@@ -157,14 +162,30 @@ TEST_F(FaultInjection, AShortWriteStoresWhatFitsAndReportsIt) {
 
     // A write that asks for no more than fits is not cut.
     planShortWrite(&injector, 1, 3);
-    const DosResult again = dos::createFile(path("SMALL.BIN").c_str(), 0);
+    const DosResult again = freshFile("SMALL.BIN");
     EXPECT_EQ(dos::writeFile(again.value, text, 2).value, 2);
     dos::closeFile(again.value);
     EXPECT_EQ(readFileBytes(dir / "SMALL.BIN"), bytesOf("ab"));
 }
 
+TEST_F(FaultInjection, APersistentFaultHitsEveryCallFromTheNthOn) {
+    planPersistentFault(&injector, FILE_SERVICES, 2, DOS_GENERAL_FAILURE);
+    const std::string data = path("DATA.TXT");
+    const DosResult opened = dos::openFile(data.c_str(), 0);  // 1
+    ASSERT_EQ(opened.error, DOS_OK);
+    uint8_t buffer[4];
+    EXPECT_EQ(dos::readFile(opened.value, buffer, 4).error, DOS_GENERAL_FAILURE);  // 2
+    EXPECT_EQ(injector.firedService, SERVICE_READ);
+    EXPECT_EQ(dos::openFile(data.c_str(), 0).error, DOS_GENERAL_FAILURE);
+    EXPECT_EQ(dos::readFile(opened.value, buffer, 4).error, DOS_GENERAL_FAILURE);
+    EXPECT_EQ(injector.firedService, SERVICE_READ) << "the first one hit";
+    planFault(&injector, 0, 0, DOS_OK);
+    EXPECT_EQ(dos::readFile(opened.value, buffer, 4).value, 4) << "a new plan ends it";
+    dos::closeFile(opened.value);
+}
+
 TEST_F(FaultInjection, WithoutAPlanEverythingPassesThrough) {
-    const DosResult created = dos::createFile(path("OUT.TXT").c_str(), 0);
+    const DosResult created = freshFile("OUT.TXT");
     ASSERT_EQ(created.error, DOS_OK);
     const uint8_t text[] = "hello";
     EXPECT_EQ(dos::writeFile(created.value, text, 5).value, 5);

@@ -70,23 +70,34 @@ TEST(HostConsole, BytesReachAFileUnchanged) {
     EXPECT_EQ(files.console(), all);
 }
 
-TEST(CodePage437, UpperHalfInUtf8AndLowerHalfUnchanged) {
+TEST(CodePage437, TextAndGlyphsInUtf8) {
     const struct {
         uint8_t character;
-        std::string utf8;
+        std::string text;   // as text: ASCII stays itself
+        std::string glyph;  // as the screen draws it
     } cases[] = {
-        {0xB0, "\u2591"},  // light shade: the empty cell of the bar
-        {0xDB, "\u2588"},  // full block: a drawn cell
-        {0x80, "\u00C7"},  {0x9E, "\u20A7"}, {0xB3, "\u2502"}, {0xC4, "\u2500"},
-        {0xE1, "\u00DF"},  {0xEC, "\u221E"}, {0xFE, "\u25A0"}, {0xFF, "\u00A0"},
-        {'A', "A"},        {0x08, "\b"},     {0x0D, "\r"},     {0x0A, "\n"},
-        {0x00, std::string(1, '\0')},        {0x7F, "\x7F"},
+        {0xB0, "\u2591", "\u2591"},  // light shade: the empty cell of the bar
+        {0xDB, "\u2588", "\u2588"},  // full block: a drawn cell
+        {0x80, "\u00C7", "\u00C7"}, {0x9E, "\u20A7", "\u20A7"}, {0xE1, "\u00DF", "\u00DF"},
+        {0xFF, "\u00A0", "\u00A0"}, {'A', "A", "A"},
+        {0x1B, "\x1B", "\u2190"},  // ESC: a left arrow on the screen
+        {0x01, "\x01", "\u263A"}, {0x07, "\x07", "\u2022"}, {0x7F, "\x7F", "\u2302"},
+        {0x00, std::string(1, '\0'), " "},
     };
     for (const auto& c : cases) {
         uint8_t out[3] = {};
-        const size_t length = codePage437ToUtf8(c.character, out);
-        EXPECT_EQ(std::string(out, out + length), c.utf8) << std::hex << int{c.character};
+        size_t length = utf8Encode(codePage437ToUnicode(c.character), out);
+        EXPECT_EQ(std::string(out, out + length), c.text) << std::hex << int{c.character};
+        length = utf8Encode(codePage437Glyph(c.character), out);
+        EXPECT_EQ(std::string(out, out + length), c.glyph) << std::hex << int{c.character};
     }
+    // Back from Unicode: every byte of the upper half, ASCII as itself, and
+    // nothing for a character the code page lacks.
+    for (int byte = 0; byte < 256; ++byte) {
+        EXPECT_EQ(codePage437FromUnicode(codePage437ToUnicode(static_cast<uint8_t>(byte))), byte);
+    }
+    EXPECT_EQ(codePage437FromUnicode(0x20AC), -1);  // the euro sign
+    EXPECT_EQ(codePage437FromUnicode(0x263A), -1);  // a control byte's glyph
 }
 
 TEST(HostConsole, KeysFromAFileAreEchoedUntilTheInputEnds) {

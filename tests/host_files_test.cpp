@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -100,6 +101,7 @@ TEST_F(HostFiles, RefusalsCarryTheirDosCodes) {
     writeFileBytes(dir / "PLAIN.TXT", bytesOf("plain"));
     makeReadOnly("LOCKED.TXT", "keep me");
     std::filesystem::create_directory(dir / "FOLDER");
+    std::filesystem::create_symlink(dir / "NOWHERE", dir / "DANGLING");
     const std::string plain = dosPath("PLAIN.TXT");
     const std::string locked = dosPath("LOCKED.TXT");
     const std::string folder = dosPath("FOLDER");
@@ -112,12 +114,8 @@ TEST_F(HostFiles, RefusalsCarryTheirDosCodes) {
         {"open in a missing folder",
          [&] { return dos::openFile(dosPath("NODIR\\A.TXT").c_str(), 0).error; }, 3},
         {"open through a file", [&] { return dos::openFile((plain + "\\A.TXT").c_str(), 0).error; }, 3},
-        {"create in a missing folder",
-         [&] { return dos::createFile(dosPath("NODIR\\A.TXT").c_str(), 0).error; }, 3},
-        {"create over a read-only file", [&] { return dos::createFile(locked.c_str(), 0).error; }, 5},
         {"open a read-only file for writing",
          [&] { return dos::openFile(locked.c_str(), DOS_OPEN_WRITE).error; }, 5},
-        {"create over a directory", [&] { return dos::createFile(folder.c_str(), 0).error; }, 5},
         {"open a directory for reading", [&] { return dos::openFile(folder.c_str(), 0).error; }, 5},
         {"open a directory for both", [&] { return dos::openFile(folder.c_str(), 2).error; }, 5},
         {"replace a read-only file",
@@ -127,11 +125,19 @@ TEST_F(HostFiles, RefusalsCarryTheirDosCodes) {
          [&] { return dos::replaceFile(dosPath("NONE.TXT").c_str(), plain.c_str()).error; }, 2},
         {"delete a missing file", [&] { return dos::deleteFile(dosPath("NONE.TXT").c_str()).error; }, 2},
         {"open with a drive", [&] { return dos::openFile("C:\\PLAIN.TXT", 0).error; }, 15},
-        {"create with a drive", [&] { return dos::createFile("c:PLAIN.TXT", 0).error; }, 15},
         {"delete with a drive", [&] { return dos::deleteFile("A:\\X").error; }, 15},
         {"search with a drive", [&] { return dos::findFirstFile("Z:X", 7).error; }, 15},
         {"attributes with a drive", [&] { return dos::getFileAttributes("D:\\").error; }, 15},
         {"replace onto a drive", [&] { return dos::replaceFile(plain.c_str(), "C:\\X").error; }, 15},
+        {"rename onto a file", [&] { return dos::renameFile(plain.c_str(), locked.c_str()).error; }, 80},
+        {"rename onto a directory", [&] { return dos::renameFile(plain.c_str(), folder.c_str()).error; }, 80},
+        {"rename onto a link to nothing",
+         [&] { return dos::renameFile(plain.c_str(), dosPath("DANGLING").c_str()).error; }, 80},
+        {"rename from a missing file",
+         [&] { return dos::renameFile(dosPath("NONE.TXT").c_str(), dosPath("X.TXT").c_str()).error; }, 2},
+        {"rename into a missing folder",
+         [&] { return dos::renameFile(plain.c_str(), dosPath("NODIR\\X.TXT").c_str()).error; }, 3},
+        {"rename onto a drive", [&] { return dos::renameFile(plain.c_str(), "C:\\X").error; }, 15},
     };
     for (const auto& c : cases) EXPECT_EQ(c.call(), c.code) << c.what;
 
@@ -139,49 +145,20 @@ TEST_F(HostFiles, RefusalsCarryTheirDosCodes) {
     EXPECT_EQ(readFileBytes(dir / "LOCKED.TXT"), bytesOf("keep me"));
     EXPECT_EQ(readFileBytes(dir / "PLAIN.TXT"), bytesOf("plain"));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "FOLDER"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "DANGLING"));
 }
 
 TEST_F(HostFiles, BackslashPathsReachHostFolders) {
     std::filesystem::create_directory(dir / "SUB");
-    const DosResult created = dos::createFile(dosPath("SUB\\NEW.TXT").c_str(), 0);
+    char path[UNIQUE_PATH_SIZE] = {};
+    dosPath("SUB\\").copy(path, UNIQUE_PATH_SIZE - 1);
+    const DosResult created = dos::createUniqueFile(path, UNIQUE_PATH_SIZE);
     ASSERT_EQ(created.error, DOS_OK);
     const uint8_t text[] = {'a', 'b', 'c'};
     EXPECT_EQ(dos::writeFile(created.value, text, 3).value, 3);
     EXPECT_EQ(dos::closeFile(created.value).error, DOS_OK);
+    EXPECT_EQ(dos::renameFile(path, dosPath("SUB\\NEW.TXT").c_str()).error, DOS_OK);
     EXPECT_EQ(readFileBytes(dir / "SUB" / "NEW.TXT"), bytesOf("abc"));
-}
-
-TEST_F(HostFiles, CreateCutsAnExistingFileAndHonoursTheUmask) {
-    const Umask mask(027);
-    writeFileBytes(dir / "OLD.TXT", bytesOf("old contents"));
-    const DosResult over = dos::createFile(dosPath("OLD.TXT").c_str(), 0);
-    ASSERT_EQ(over.error, DOS_OK);
-    dos::closeFile(over.value);
-    EXPECT_TRUE(readFileBytes(dir / "OLD.TXT").empty());
-
-    const DosResult fresh = dos::createFile(dosPath("NEW.TXT").c_str(), 0);
-    ASSERT_EQ(fresh.error, DOS_OK);
-    dos::closeFile(fresh.value);
-    EXPECT_EQ(permissionsOf(hostPath("NEW.TXT")), 0640u);
-}
-
-TEST_F(HostFiles, ReadAndWriteOpenOfWhatCannotBeWrittenFallsBackToReading) {
-    // The running executable: the host answers ETXTBSY to a write open.
-    const DosResult own = dos::openFile("/proc/self/exe", DOS_OPEN_READ_WRITE);
-    ASSERT_EQ(own.error, DOS_OK);
-    uint8_t magic[4] = {};
-    EXPECT_EQ(dos::readFile(own.value, magic, 4).value, 4);
-    EXPECT_EQ(std::string(magic, magic + 4), "\x7F" "ELF");
-    dos::closeFile(own.value);  // never written: a host might not refuse
-
-    makeReadOnly("LOCKED.TXT", "keep me");
-    const DosResult locked = dos::openFile(dosPath("LOCKED.TXT").c_str(), DOS_OPEN_READ_WRITE);
-    ASSERT_EQ(locked.error, DOS_OK);
-    EXPECT_NE(dos::writeFile(locked.value, magic, 1).error, DOS_OK);
-    uint8_t text[16] = {};
-    EXPECT_EQ(dos::readFile(locked.value, text, sizeof text).value, 7);
-    dos::closeFile(locked.value);
-    EXPECT_EQ(readFileBytes(dir / "LOCKED.TXT"), bytesOf("keep me"));
 }
 
 TEST_F(HostFiles, HandlesAreNeverTheStandardDescriptors) {
@@ -266,10 +243,14 @@ TEST_F(HostFiles, AFullDiskIsAShortWriteNotAnError) {
     dos::closeFile(full.value);
 }
 
-TEST_F(HostFiles, ExistenceTestFindsFilesNotDirectories) {
+TEST_F(HostFiles, ExistenceTestFindsFilesAndLinksNotDirectories) {
     writeFileBytes(dir / "PLAIN.TXT", bytesOf("x"));
     makeReadOnly("LOCKED.TXT", "x");
     std::filesystem::create_directory(dir / "FOLDER");
+    // Links are entries of their own: replacing one replaces the link.
+    std::filesystem::create_symlink(dir / "NOWHERE", dir / "DANGLING");
+    std::filesystem::create_symlink(dir / "FOLDER", dir / "TOFOLDER");
+    std::filesystem::create_symlink(dir / "LOCKED.TXT", dir / "TOLOCKED");
     const uint16_t files = DOS_ATTR_READ_ONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM;
     const struct {
         const char* name;
@@ -284,6 +265,9 @@ TEST_F(HostFiles, ExistenceTestFindsFilesNotDirectories) {
         {"FOLDER", files | DOS_ATTR_DIRECTORY, 0, 0, DOS_ATTR_DIRECTORY},
         {"NONE.TXT", files, 2, 2, 0},
         {"NODIR\\NONE.TXT", files, 3, 3, 0},
+        {"DANGLING", files, 0, 0, 0},
+        {"TOFOLDER", files, 0, 0, 0},
+        {"TOLOCKED", files, 0, 0, 0},
     };
     for (const auto& c : cases) {
         const std::string path = dosPath(c.name);
@@ -342,7 +326,8 @@ TEST_F(HostFiles, DateAndTimeAreStampedAsLocalTime) {
     };
     for (const auto& c : cases) {
         const TimeZone zone(c.zone);
-        const DosResult created = dos::createFile(dosPath("STAMPED.TXT").c_str(), 0);
+        writeFileBytes(dir / "STAMPED.TXT", {});
+        const DosResult created = dos::openFile(dosPath("STAMPED.TXT").c_str(), DOS_OPEN_READ_WRITE);
         ASSERT_EQ(created.error, DOS_OK);
         EXPECT_EQ(dos::setFileDateTime(created.value, c.date, c.time).error, DOS_OK);
         dos::closeFile(created.value);
@@ -428,16 +413,77 @@ TEST_F(HostFiles, UniqueFileRefusalsLeaveNoFile) {
     EXPECT_EQ(std::string(path).size(), needed - 1);
 }
 
-TEST_F(HostFiles, ReplaceSwapsTheTargetInOneStep) {
+TEST_F(HostFiles, ReplaceSwapsTheTargetInOneStepAndKeepsItsPermissions) {
     writeFileBytes(dir / "OLD.TXT", bytesOf("old"));
+    chmod(hostPath("OLD.TXT").c_str(), 04750);
     writeFileBytes(dir / "NEW.TXT", bytesOf("new"));
     EXPECT_EQ(dos::replaceFile(dosPath("NEW.TXT").c_str(), dosPath("OLD.TXT").c_str()).error, DOS_OK);
     EXPECT_EQ(readFileBytes(dir / "OLD.TXT"), bytesOf("new"));
     EXPECT_FALSE(std::filesystem::exists(dir / "NEW.TXT"));
+    // The old file's bits, but new contents never inherit set-user-ID.
+    struct stat status {};
+    ASSERT_EQ(stat(hostPath("OLD.TXT").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0750u);
 
     EXPECT_EQ(dos::replaceFile(dosPath("OLD.TXT").c_str(), dosPath("NODIR\\X.TXT").c_str()).error,
               DOS_PATH_NOT_FOUND);
     EXPECT_EQ(readFileBytes(dir / "OLD.TXT"), bytesOf("new"));
+}
+
+TEST_F(HostFiles, ALinkIsReplacedNeverWrittenThrough) {
+    writeFileBytes(dir / "TARGET.TXT", bytesOf("target"));
+    std::filesystem::create_symlink(dir / "TARGET.TXT", dir / "LINK.TXT");
+    writeFileBytes(dir / "NEW.TXT", bytesOf("new"));
+    EXPECT_EQ(dos::replaceFile(dosPath("NEW.TXT").c_str(), dosPath("LINK.TXT").c_str()).error, DOS_OK);
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "LINK.TXT"));
+    EXPECT_EQ(readFileBytes(dir / "LINK.TXT"), bytesOf("new"));
+    EXPECT_EQ(readFileBytes(dir / "TARGET.TXT"), bytesOf("target"));
+}
+
+TEST_F(HostFiles, RenameNeverReplaces) {
+    writeFileBytes(dir / "THEIRS.TXT", bytesOf("theirs"));
+    writeFileBytes(dir / "MINE.TXT", bytesOf("mine"));
+    EXPECT_EQ(dos::renameFile(dosPath("MINE.TXT").c_str(), dosPath("THEIRS.TXT").c_str()).error,
+              DOS_FILE_EXISTS);
+    EXPECT_EQ(readFileBytes(dir / "THEIRS.TXT"), bytesOf("theirs"));
+    EXPECT_EQ(dos::renameFile(dosPath("MINE.TXT").c_str(), dosPath("FREE.TXT").c_str()).error, DOS_OK);
+    EXPECT_EQ(readFileBytes(dir / "FREE.TXT"), bytesOf("mine"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "MINE.TXT"));
+}
+
+// Runs body in a child process as the unprivileged user nobody; returns the
+// child's exit status.
+template <typename Body>
+int asNobody(Body body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(98);
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+TEST_F(HostFiles, AnotherUsersFileIsReadOnlyToThisUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    // A folder everyone may write, a file only root may.
+    chmod(dir.path().c_str(), 0777);
+    writeFileBytes(dir / "ROOTS.TXT", bytesOf("root's"));
+    chmod(hostPath("ROOTS.TXT").c_str(), 0644);
+    writeFileBytes(dir / "NEW.TXT", bytesOf("new"));
+    chmod(hostPath("NEW.TXT").c_str(), 0666);
+    const int status = asNobody([&] {
+        const DosResult attributes = dos::getFileAttributes(dosPath("ROOTS.TXT").c_str());
+        if (attributes.error != DOS_OK || attributes.value != DOS_ATTR_READ_ONLY) _exit(1);
+        if (dos::replaceFile(dosPath("NEW.TXT").c_str(), dosPath("ROOTS.TXT").c_str()).error !=
+            DOS_ACCESS_DENIED) {
+            _exit(2);
+        }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readFileBytes(dir / "ROOTS.TXT"), bytesOf("root's"));
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-// Start-up and the end of the process on the host: the command tail in the
-// program segment prefix, the standard descriptors, a fresh start, the exit
-// code, and the signals that remove the pending temporary file.
+// Start-up and the end of the process on the host: the command words, the
+// program's path, the standard descriptors, a fresh start, the exit code,
+// and the signals that remove the pending temporary file.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,53 +22,39 @@ namespace {
 
 using test::TempDir;
 
-struct Tail {
-    uint8_t length;
-    std::string text;  // up to and including the 0x0D
-};
-
-Tail commandTailOf(const std::vector<std::string>& arguments) {
+// Starts the host layer with arguments; returns its command words.
+std::vector<std::string> commandWordsOf(const std::vector<std::string>& arguments,
+                                        const HostOptions& options = {}) {
     std::vector<const char*> argv = {"veldorax"};
     for (const auto& argument : arguments) argv.push_back(argument.c_str());
-    installDosServices(
-        startHostPlatform(static_cast<int>(argv.size()), argv.data(), HostOptions{}));
-    const uint8_t* prefix = dos::segmentAddress(dos::programSegment());
-    const auto* tail = reinterpret_cast<const char*>(prefix + 0x81);
-    const char* end = static_cast<const char*>(std::memchr(tail, 0x0D, 0x100 - 0x81));
-    if (end == nullptr) return {prefix[0x80], "no carriage return"};
-    return {prefix[0x80], std::string(tail, end + 1)};
+    installDosServices(startHostPlatform(static_cast<int>(argv.size()), argv.data(), options));
+    std::vector<std::string> words;
+    for (uint16_t i = 0; const char* word = dos::commandWord(i); ++i) words.emplace_back(word);
+    return words;
 }
 
-TEST(CommandTail, ArgumentsJoinedByBlanksCutAt126ThenCarriageReturn) {
-    const std::string long126(126, 'x');
-    const struct {
-        std::vector<std::string> arguments;
-        std::string text;
-    } cases[] = {
-        {{}, ""},
-        {{"OUT"}, "OUT"},
-        {{"OUT\\", "second", "third"}, "OUT\\ second third"},
-        {{"with blank", ""}, "with blank "},
-        {{std::string(200, 'x')}, long126},
-        {{long126, "more"}, long126},
-        {{std::string(125, 'x'), "ab"}, std::string(125, 'x') + " "},
-        {{std::string(124, 'x'), "ab"}, std::string(124, 'x') + " a"},
-    };
-    for (const auto& c : cases) {
-        const Tail tail = commandTailOf(c.arguments);
-        EXPECT_EQ(tail.text, c.text + "\r") << c.text.size();
-        EXPECT_EQ(tail.length, c.text.size());
-    }
+TEST(CommandWords, TheArgumentsAsTheHostGaveThem) {
+    EXPECT_EQ(commandWordsOf({}), std::vector<std::string>{});
+    EXPECT_EQ(commandWordsOf({"My Files", "", "-q"}), (std::vector<std::string>{"My Files", "", "-q"}));
+    const std::string longWord(300, 'x');
+    EXPECT_EQ(commandWordsOf({longWord}), std::vector<std::string>{longWord});
+    EXPECT_EQ(dos::switchCharacter(), '-');
 }
 
-TEST(CommandTail, AFreshStartLeavesNothingOfTheOldTail) {
-    commandTailOf({std::string(100, 'a')});
+TEST(HostStart, AFreshStartLeavesNothingOfTheLastRun) {
+    HostOptions options;
+    options.programPath = "/some/where/SETUP.EXE";
+    commandWordsOf({std::string(100, 'a'), "b"}, options);
+    char path[PROGRAM_PATH_SIZE] = {};
+    ASSERT_EQ(dos::programPath(path, PROGRAM_PATH_SIZE).error, DOS_OK);
+    EXPECT_STREQ(path, "/some/where/SETUP.EXE");
+    // Too small a buffer is no answer.
+    EXPECT_NE(dos::programPath(path, 21).error, DOS_OK);
     ASSERT_EQ(dos::resizeMemory(dos::programSegment(), 0x400).error, DOS_OK);
     ASSERT_EQ(dos::allocateMemory(1).error, DOS_OK);
-    const Tail tail = commandTailOf({"b"});
-    EXPECT_EQ(tail.text, "b\r");
-    const uint8_t* prefix = dos::segmentAddress(dos::programSegment());
-    for (size_t i = 0x83; i < 0x100; ++i) ASSERT_EQ(prefix[i], 0) << i;
+
+    EXPECT_EQ(commandWordsOf({"c"}), std::vector<std::string>{"c"});
+    EXPECT_NE(dos::programPath(path, PROGRAM_PATH_SIZE).error, DOS_OK) << "no path given this time";
     // The program's block owns all memory again.
     EXPECT_EQ(dos::allocateMemory(1).error, DOS_INSUFFICIENT_MEMORY);
 }
@@ -109,12 +96,13 @@ int inChild(Body body) {
 TEST(HostStart, ClosedStandardDescriptorsAreTakenBeforeAnyFile) {
     TempDir dir;
     const std::string path = (dir / "A.TXT").string();
+    test::writeFileBytes(dir / "A.TXT", {});
     const int status = inChild([&] {
         close(0);
         close(2);
         const char* argv[] = {"veldorax"};
         installDosServices(startHostPlatform(1, argv, HostOptions{}));
-        const DosResult created = dos::createFile(path.c_str(), 0);
+        const DosResult created = dos::openFile(path.c_str(), DOS_OPEN_READ_WRITE);
         _exit(created.error == DOS_OK && created.value > 2 ? 0 : 1);
     });
     ASSERT_TRUE(WIFEXITED(status));
@@ -137,6 +125,8 @@ TEST(HostStart, TerminateEndsWithTheReturnCode) {
 int signalledWithTemporaryFile(const TempDir& dir, int number, bool deleteFirst) {
     const std::string prefix = dir.path().string() + "/";
     return inChild([&] {
+        const struct rlimit noCore = {0, 0};  // SIGQUIT would leave one
+        setrlimit(RLIMIT_CORE, &noCore);
         const char* argv[] = {"veldorax"};
         installDosServices(startHostPlatform(1, argv, HostOptions{}));
         char path[UNIQUE_PATH_SIZE] = {};
@@ -146,8 +136,9 @@ int signalledWithTemporaryFile(const TempDir& dir, int number, bool deleteFirst)
         if (deleteFirst) {
             dos::deleteFile(path);
             // A file of the user's under that name now is not ours to remove.
-            const DosResult again = dos::createFile(path, 0);
-            if (again.error != DOS_OK) _exit(91);
+            const int again = open(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
+            if (again < 0) _exit(91);
+            close(again);
         }
         raise(number);
         _exit(92);
@@ -155,7 +146,7 @@ int signalledWithTemporaryFile(const TempDir& dir, int number, bool deleteFirst)
 }
 
 TEST(HostSignals, InterruptsRemoveThePendingTemporaryFileAndDieOfTheSignal) {
-    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         TempDir dir;
         const int status = signalledWithTemporaryFile(dir, number, false);
         ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);

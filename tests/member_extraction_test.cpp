@@ -240,8 +240,17 @@ TEST(ExpansionLoop, DamagedAndUnusualMembers) {
         pack::ArchiveWriter archive;
         archive.addMember(header, data);
         archive.addEnd();
-        cases.push_back({"more output than originalSize", archive.bytes(), 0, finished("MORE.TXT"),
-                         {"MORE.TXT"}});
+        cases.push_back({"more output than originalSize", archive.bytes(), 1, damaged("MORE.TXT"), {}});
+    }
+    {
+        // A CRC that starts at 0 does not change over zeros: only the size
+        // tells that half of them are missing.
+        const std::vector<uint8_t> zeros(100, 0);
+        const MemberHeader header = pack::makeMemberHeader("ZEROS.BIN", METHOD_STORED, zeros, zeros, 0, 0);
+        pack::ArchiveWriter archive;
+        archive.addMember(header, std::vector<uint8_t>(50, 0));
+        cases.push_back({"zeros cut short, CRC intact", archive.bytes(), 1,
+                         damaged("ZEROS.BIN", 5) + BAD_HEADER, {}});
     }
     {
         pack::ArchiveWriter archive;

@@ -59,24 +59,12 @@ TEST(StubProcess, CorpusStoredArchiveIntoATargetFolder) {
     }
 }
 
-TEST(StubProcess, StartUpRefusals) {
-    {
-        // The stub looks for itself under the name in its configuration block.
-        TempDir dir;
-        pack::ArchiveWriter archive;
-        archive.addEnd();
-        makeSelfExtractor(dir.path(), archive.bytes(), "SETUP.EXE");
-        const ProcessResult result = runProcess(dir / "SETUP.EXE", {}, dir.path());
-        EXPECT_EQ(result.output, "Could not open VELDORAX.EXE\r\n");
-        EXPECT_EQ(result.exitCode, 1);
-    }
-    {
-        TempDir dir;
-        makeSelfExtractor(dir.path(), {});
-        const ProcessResult result = runSelfExtractor(dir.path(), {std::string(79, 'd')});
-        EXPECT_EQ(result.output, "Directory name too long.\r\n");
-        EXPECT_EQ(result.exitCode, 1);
-    }
+TEST(StubProcess, DirectoryNameTooLong) {
+    TempDir dir;
+    makeSelfExtractor(dir.path(), {});
+    const ProcessResult result = runSelfExtractor(dir.path(), {std::string(79, 'd')});
+    EXPECT_EQ(result.output, "Directory name too long.\r\n");
+    EXPECT_EQ(result.exitCode, 1);
 }
 
 TEST(StubProcess, ArchiveStartAtOrPastTheEnd) {
@@ -88,8 +76,8 @@ TEST(StubProcess, ArchiveStartAtOrPastTheEnd) {
         writeFileBytes(path, image);
         const ProcessResult result = runSelfExtractor(dir.path());
         EXPECT_EQ(result.output, BAD_HEADER);
-        // Exactly at the end: an archive without records; past it: a broken file.
-        EXPECT_EQ(result.exitCode, extra == 0 ? 0 : 1);
+        // A stub without its archive, or pointing past it: no end record, damage.
+        EXPECT_EQ(result.exitCode, 1);
     }
 }
 

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 #include "tests/support/test_files.h"
 
@@ -44,8 +46,15 @@ ProcessResult runProcess(const std::filesystem::path& program, const std::vector
     std::vector<char*> argv;
     for (auto& a : argvStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The exact DOS bytes unless a test asks for a locale of its own.
     std::vector<std::string> envStrings;
-    for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::string_view(*e).rfind("LC_ALL=", 0) != 0) envStrings.emplace_back(*e);
+    }
+    const bool localeGiven = std::any_of(environment.begin(), environment.end(), [](const std::string& e) {
+        return e.rfind("LC_ALL=", 0) == 0;
+    });
+    if (!localeGiven) envStrings.emplace_back("LC_ALL=C");
     envStrings.insert(envStrings.end(), environment.begin(), environment.end());
     std::vector<char*> envp;
     for (auto& e : envStrings) envp.push_back(e.data());

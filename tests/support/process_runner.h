@@ -15,6 +15,8 @@ struct ProcessResult {
     int signal = 0;      // the signal that ended it, if one did
 };
 
+// The child runs under LC_ALL=C (the exact DOS bytes on its console) unless
+// environment sets LC_ALL itself.
 ProcessResult runProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& workingDir, const std::string& input = {},
                          const std::vector<std::string>& environment = {});
