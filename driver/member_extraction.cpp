@@ -15,11 +15,6 @@ namespace {
 constexpr uint16_t OUTPUT_PATH_SIZE = 80;
 constexpr uint16_t EXISTENCE_MASK = DOS_ATTR_READ_ONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM;
 
-bool isExpandable(uint8_t method) {
-    return method == METHOD_STORED || method == METHOD_RUN_LENGTH || method == METHOD_LZW_RLE ||
-           method == METHOD_LZW || method == METHOD_ADAPTIVE;
-}
-
 bool isNothingFound(uint16_t error) {
     return error == DOS_FILE_NOT_FOUND || error == DOS_PATH_NOT_FOUND || error == DOS_NO_MORE_FILES;
 }
@@ -98,6 +93,11 @@ void putInPlace(const char* temporaryPath, const char* outputPath, bool replacin
 }
 
 }  // namespace
+
+uint16_t isExpandable(uint8_t method) {
+    return method == METHOD_STORED || method == METHOD_RUN_LENGTH || method == METHOD_LZW_RLE ||
+           method == METHOD_LZW || method == METHOD_ADAPTIVE;
+}
 
 uint16_t isUnsafeName(const char* name) {
     // Nothing names no file, and a dot names the folder itself.

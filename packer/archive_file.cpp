@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "packer/archive_input.h"
 #include "packer/command_error.h"
 
 namespace vx::pack {
@@ -10,7 +11,7 @@ namespace vx::pack {
 ArchiveFile openArchiveFile(const std::filesystem::path& path) {
     ArchiveFile archive;
     archive.path = path;
-    archive.bytes = readWholeFile(path);
+    archive.bytes = readArchiveInput(path);
     archive.location = locateArchive(archive.bytes);
     archive.scan = scanArchive(archive.bytes, archive.location.start);
     if (archive.scan.records.empty() && !archive.scan.endRecordFound) {

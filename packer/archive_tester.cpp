@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver/crc16.h"
+#include "driver/member_extraction.h"
 #include "expanders/adaptive_expander.h"
 #include "expanders/expander_contract.h"
 #include "expanders/lzw_expander.h"
@@ -34,6 +35,7 @@ const char* describeVerdict(MemberVerdict verdict) {
         case MemberVerdict::NoWidthByte: return "cut off before its code width, damaged";
         case MemberVerdict::TooManyBits: return "code width above 13, damaged";
         case MemberVerdict::Unsupported: return "method not supported by the extractor";
+        case MemberVerdict::UnsafeName: return "unsafe file name, skipped by the extractor";
         case MemberVerdict::ExpanderFault: return "expander stalled";
     }
     return "?";
@@ -50,6 +52,11 @@ void ArchiveTester::restoreRunLength(const RunLengthState& saved) { runLengthSta
 
 MemberTest ArchiveTester::test(const MemberHeader& header, std::span<const uint8_t> following) {
     MemberTest result;
+    // Judged as the extractor judges it, before its method.
+    if (isUnsafeName(header.name) && isExpandable(header.method)) {
+        result.verdict = MemberVerdict::UnsafeName;
+        return result;
+    }
     uint32_t packedSize = header.packedSize;
     size_t readAt = 0;
     ExpanderStep step = nullptr;

@@ -18,6 +18,7 @@ enum class MemberVerdict {
     NoWidthByte,     // method 8 cut off before its code-width byte
     TooManyBits,     // method 8 with a code width above 13
     Unsupported,     // a method the extractor skips
+    UnsafeName,      // a name the extractor skips
     ExpanderFault,   // an expander broke its calling contract (would hang the extractor)
 };
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "packer/archive_input.h"
 #include "packer/archive_scanner.h"
 #include "packer/command_error.h"
 #include "packer/command_line.h"
@@ -18,9 +19,8 @@ const char ATTACH_HELP[] =
     "\n"
     "Writes OUTPUT, a self-extracting program made of the extractor and ARCHIVE,\n"
     "a bare archive (or a self-extracting file, whose archive moves to the new\n"
-    "extractor). The archive must read cleanly to its end record.\n"
-    "The extractor opens itself by OUTPUT's file name, which must be a DOS name:\n"
-    "1 to 8 characters, optionally a dot and 1 to 3 more.\n"
+    "extractor). The archive must read cleanly to its end record. OUTPUT - is\n"
+    "standard output; a device or FIFO is written directly.\n"
     "\n"
     "  --stub PATH  the extractor program to use\n"
     "  -h, --help   show this help\n";
@@ -49,13 +49,11 @@ int runAttach(const std::vector<std::string>& arguments, const std::filesystem::
     const std::filesystem::path archivePath = operands[0];
     const std::filesystem::path output = operands[1];
 
-    const std::string ownName = output.filename().string();
-    requireOwnFileName(ownName, false);
     const std::filesystem::path stubFile = stubPath ? *stubPath : findStub(builtInStub);
     std::vector<uint8_t> stub = loadStub(stubFile);
-    prepareStub(stub, ownName, stubFile);
+    prepareStub(stub, ownFileNameFor(output.filename().string()), stubFile);
 
-    const std::vector<uint8_t> file = readWholeFile(archivePath);
+    const std::vector<uint8_t> file = readArchiveInput(archivePath);
     const ArchiveLocation location = locateArchive(file);
     const auto archive = std::span<const uint8_t>(file).subspan(std::min(location.start, file.size()));
     const ArchiveScan scan = scanArchive(archive);

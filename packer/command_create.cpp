@@ -11,6 +11,7 @@
 #include "packer/command_line.h"
 #include "packer/dos_date_time.h"
 #include "packer/dos_name.h"
+#include "packer/dos_text.h"
 #include "packer/input_file.h"
 #include "packer/member_packer.h"
 #include "packer/output_file.h"
@@ -23,21 +24,24 @@ const char CREATE_HELP[] =
     "Usage: vxpack create [--bare] [--stub PATH] OUTPUT [--method N|auto] [--text TEXT] FILE...\n"
     "\n"
     "Packs the FILEs into OUTPUT, a self-extracting program that expands them\n"
-    "into the current folder (or the folder named on its command line).\n"
+    "into the current folder (or the folder named on its command line),\n"
+    "wherever it is run from and whatever it is called. OUTPUT - is standard\n"
+    "output; a device or FIFO is written directly.\n"
     "\n"
     "  --method N|auto  pack the files named after it with method N (2 stored,\n"
     "                   3 run-length, 8 LZW with run-length, 9 LZW, 10 adaptive\n"
     "                   LZW); auto, the default, takes the smallest result\n"
-    "  --text TEXT      a line of up to 255 characters, shown by the extractor\n"
-    "                   when it reaches this place among the files\n"
+    "  --text TEXT      a line of up to 255 characters of the DOS character set\n"
+    "                   (given in UTF-8), shown by the extractor when it reaches\n"
+    "                   this place among the files\n"
     "  --bare           write the archive alone, without the extractor\n"
     "  --stub PATH      the extractor program to use\n"
     "  -h, --help       show this help\n"
     "\n"
     "Members take DOS names: upper case, at most 8 characters, a dot and 3 more;\n"
-    "every other name is shortened (LONGNA~1.TXT) and the renaming reported.\n"
-    "The extractor opens itself by OUTPUT's file name, so unless --bare is given\n"
-    "that name must be a DOS name too, and the program must be run from its folder.\n";
+    "a name that must change (LONGNA~1.TXT, or one the same as OUTPUT's) is\n"
+    "reported; a change of case alone is not. Dates DOS cannot hold (before 1980,\n"
+    "after 2107) are stored as the nearest it can, and reported.\n";
 
 namespace {
 
@@ -92,10 +96,14 @@ CreateRequest parse(const std::vector<std::string>& arguments, bool& helpAsked) 
         } else if (name == "--text") {
             Item item;
             item.isText = true;
-            item.text = cursor.valueOf(name, *arg);
+            try {
+                item.text = dosTextFromUtf8(cursor.valueOf(name, *arg));
+            } catch (const CommandError& error) {
+                cursor.fail(std::string("--text: ") + error.what());
+            }
             if (item.text.size() > TEXT_LIMIT) {
                 cursor.fail("a --text of " + std::to_string(item.text.size()) +
-                            " bytes; a text holds at most 255");
+                            " characters; a text holds at most 255");
             }
             request.items.push_back(std::move(item));
         } else {
@@ -111,7 +119,7 @@ CreateRequest parse(const std::vector<std::string>& arguments, bool& helpAsked) 
 std::vector<uint8_t> stubFor(const CreateRequest& request, const std::filesystem::path& builtIn) {
     const std::filesystem::path path = request.stub ? *request.stub : findStub(builtIn);
     std::vector<uint8_t> stub = loadStub(path);
-    prepareStub(stub, request.output->filename().string(), path);
+    prepareStub(stub, ownFileNameFor(request.output->filename().string()), path);
     return stub;
 }
 
@@ -128,15 +136,27 @@ void dropTheOutput(std::vector<Item>& items, const std::filesystem::path& output
     if (items.empty()) throw CommandError("create: nothing left to pack");
 }
 
-void nameMembers(std::vector<Item>& items) {
+std::string upperCase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+// Member names; a self-extracting file's own name is not one of them, as a
+// member of that name would replace the program when extracted beside it.
+void nameMembers(std::vector<Item>& items, const std::optional<std::string>& ownName) {
     DosNameMapper mapper;
+    if (ownName) mapper.reserve(upperCase(*ownName));
     for (Item& item : items) {
         if (item.isText) continue;
         item.input = examineInput(item.path);
         const std::string hostName = item.path.filename().string();
         item.memberName = mapper.map(hostName);
         if (isRealRenaming(hostName, item.memberName)) {
-            std::fprintf(stderr, "renamed '%s' to %s\n", hostName.c_str(), item.memberName.c_str());
+            const bool selfNamed = ownName && upperCase(hostName) == upperCase(*ownName);
+            std::fprintf(stderr, "renamed '%s' to %s%s\n", hostName.c_str(), item.memberName.c_str(),
+                         selfNamed ? ": the self-extracting file itself has that name" : "");
         }
     }
 }
@@ -147,7 +167,13 @@ std::pair<MemberHeader, std::vector<uint8_t>> packMember(const Item& item,
                                                         std::span<const uint8_t> data,
                                                         ArchiveTester& tester,
                                                         ProgressLine& progress) {
-    const DosStamp stamp = dosStampOf(item.input.modified);
+    bool clamped = false;
+    const DosStamp stamp = dosStampOf(item.input.modified, &clamped);
+    if (clamped) {
+        progress.clear();
+        std::fprintf(stderr, "vxpack: %s: its date lies outside 1980-2107, the years DOS can hold; stored as %s\n",
+                     quotedName(item.path).c_str(), formatDosStamp(stamp.date, stamp.time).c_str());
+    }
     for (PackedMember& candidate : packCandidates(data, item.method)) {
         const MemberHeader header = makeMemberHeader(item.memberName, candidate.method, data,
                                                      candidate.packed, stamp.date, stamp.time);
@@ -163,6 +189,16 @@ std::pair<MemberHeader, std::vector<uint8_t>> packMember(const Item& item,
     throw CommandError("no method reproduces " + quotedName(item.path) + " (a fault in vxpack)");
 }
 
+// One line on what was packed: the members, the bytes they held, the bytes
+// of the archive, and how these compare.
+void reportTotals(size_t members, uint64_t bytesIn, uint64_t bytesOut, bool toStandardError) {
+    const std::string ratio =
+        bytesIn == 0 ? std::string("-") : std::to_string((bytesOut * 100 + bytesIn / 2) / bytesIn) + "%";
+    std::fprintf(toStandardError ? stderr : stdout, "%zu member%s, %llu bytes in, %llu bytes out (%s)\n",
+                 members, members == 1 ? "" : "s", static_cast<unsigned long long>(bytesIn),
+                 static_cast<unsigned long long>(bytesOut), ratio.c_str());
+}
+
 }  // namespace
 
 int runCreate(const std::vector<std::string>& arguments, const std::filesystem::path& builtInStub) {
@@ -174,12 +210,13 @@ int runCreate(const std::vector<std::string>& arguments, const std::filesystem::
     }
     const std::filesystem::path& output = *request.output;
     std::vector<uint8_t> head;
+    std::optional<std::string> ownName;
     if (!request.bare) {
-        requireOwnFileName(output.filename().string(), true);
         head = stubFor(request, builtInStub);
+        ownName = output.filename().string();
     }
     dropTheOutput(request.items, output);
-    nameMembers(request.items);
+    nameMembers(request.items, ownName);
 
     uint64_t totalBytes = 0;
     for (const Item& item : request.items) totalBytes += item.input.size;
@@ -189,6 +226,7 @@ int runCreate(const std::vector<std::string>& arguments, const std::filesystem::
     ArchiveTester tester;
     ProgressLine progress;
     uint64_t doneBytes = 0;
+    size_t members = 0;
     for (const Item& item : request.items) {
         ArchiveWriter record;
         if (item.isText) {
@@ -201,6 +239,7 @@ int runCreate(const std::vector<std::string>& arguments, const std::filesystem::
             const auto [header, packed] = packMember(item, data, tester, progress);
             record.addMember(header, packed);
             doneBytes += item.input.size;
+            ++members;
         }
         out.write(record.bytes());
         if (out.size() > SELF_EXTRACTOR_SIZE_LIMIT) {
@@ -213,6 +252,7 @@ int runCreate(const std::vector<std::string>& arguments, const std::filesystem::
     out.write(end.bytes());
     progress.clear();
     out.commit();
+    reportTotals(members, doneBytes, out.size() - head.size(), out.isStandardOutput());
     return 0;
 }
 

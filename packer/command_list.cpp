@@ -7,6 +7,8 @@
 #include "packer/command_error.h"
 #include "packer/command_line.h"
 #include "packer/dos_date_time.h"
+#include "packer/dos_text.h"
+#include "driver/member_extraction.h"
 
 namespace vx::pack {
 
@@ -16,8 +18,8 @@ const char LIST_HELP[] =
     "Lists the members of FILE, a self-extracting file or a bare archive, one a\n"
     "line (method, packed and original size, space saved, date and time, CRC,\n"
     "name), with the texts in their places, then the totals. Damage is reported\n"
-    "and passed over the way the extractor passes over it; the exit status is\n"
-    "then 1.\n"
+    "and passed over the way the extractor passes over it, and so is a member the\n"
+    "extractor would skip for its name; the exit status is then 1.\n"
     "\n"
     "  -h, --help  show this help\n";
 
@@ -30,23 +32,6 @@ std::string savedPercent(uint64_t packed, uint64_t original) {
     const int64_t percent = (saved * 200 + (saved >= 0 ? 1 : -1) * static_cast<int64_t>(original)) /
                             (2 * static_cast<int64_t>(original));
     return std::to_string(percent) + "%";
-}
-
-// Texts are shown as the extractor would write them, but a byte the terminal
-// would act upon or garble is written as \xHH.
-std::string escapedText(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7F || c == '\\' || c == '"') {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-            out += escape;
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
 }
 
 std::string plural(size_t count, const char* word) {
@@ -68,7 +53,7 @@ void printListing(const ArchiveFile& archive) {
     size_t texts = 0;
     for (const ArchiveRecord& record : archive.scan.records) {
         if (record.kind == ArchiveRecord::Kind::Text) {
-            std::printf("  text  \"%s\"\n", escapedText(record.text).c_str());
+            std::printf("  text  \"%s\"\n", utf8FromDosText(record.text).c_str());
             ++texts;
             continue;
         }
@@ -89,6 +74,22 @@ void printListing(const ArchiveFile& archive) {
                 plural(texts, "text").c_str());
 }
 
+// Members the extractor would skip for their names, one line each on
+// standard error; true when there was one.
+bool reportUnsafeNames(const ArchiveFile& archive) {
+    bool any = false;
+    for (const ArchiveRecord& record : archive.scan.records) {
+        const MemberHeader& h = record.header;
+        if (record.kind != ArchiveRecord::Kind::Member || !isExpandable(h.method) || !isUnsafeName(h.name)) {
+            continue;
+        }
+        std::fprintf(stderr, "vxpack: %s: member '%s': unsafe file name, skipped by the extractor\n",
+                     quotedName(archive.path).c_str(), h.name);
+        any = true;
+    }
+    return any;
+}
+
 }  // namespace
 
 int runList(const std::vector<std::string>& arguments) {
@@ -98,7 +99,9 @@ int runList(const std::vector<std::string>& arguments) {
     const ArchiveFile archive = openArchiveFile(*file);
     printListing(archive);
     std::fflush(stdout);
-    return reportDamage(archive) ? 1 : 0;
+    const bool damaged = reportDamage(archive);
+    const bool unsafe = reportUnsafeNames(archive);
+    return damaged || unsafe ? 1 : 0;
 }
 
 }  // namespace vx::pack

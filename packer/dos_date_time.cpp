@@ -19,12 +19,16 @@ uint16_t packTime(int hour, int minute, int second) {
 
 }  // namespace
 
-DosStamp dosStampOf(std::time_t t) {
+DosStamp dosStampOf(std::time_t t, bool* clamped) {
+    bool ignored = false;
+    bool& outside = clamped != nullptr ? *clamped : ignored;
+    outside = true;
     std::tm local{};
     if (localtime_r(&t, &local) == nullptr) return {packDate(FIRST_YEAR, 1, 1), 0};
     const int year = local.tm_year + 1900;
     if (year < FIRST_YEAR) return {packDate(FIRST_YEAR, 1, 1), 0};
     if (year > LAST_YEAR) return {packDate(LAST_YEAR, 12, 31), packTime(23, 59, 58)};
+    outside = false;
     // A leap second still fits the 5-bit field as 29.
     const int second = local.tm_sec > 59 ? 59 : local.tm_sec;
     return {packDate(year, local.tm_mon + 1, local.tm_mday),

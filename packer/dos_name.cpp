@@ -116,7 +116,7 @@ std::string DosNameMapper::map(std::string_view hostName) {
     for (char& c : base) {
         if (c == '.') c = '_';
     }
-    if (base.empty()) base = "_";
+    if (base.empty()) base.assign(1, '_');
     if (isDeviceName(base)) base.push_back('_');
 
     bool shortened = base.size() > BASE_LIMIT || extension.size() > EXTENSION_LIMIT;
@@ -124,7 +124,8 @@ std::string DosNameMapper::map(std::string_view hostName) {
     std::string chosen = joined(base, extension);
     if (shortened || isTaken(chosen)) {
         for (unsigned n = 1;; ++n) {
-            const std::string tail = "~" + std::to_string(n);
+            std::string tail(1, '~');
+            tail += std::to_string(n);
             if (tail.size() >= BASE_LIMIT) throw std::runtime_error("no free short name for " + name);
             chosen = joined(base.substr(0, BASE_LIMIT - tail.size()) + tail, extension);
             if (!isTaken(chosen)) break;

@@ -24,6 +24,8 @@ std::string dosNameProblem(std::string_view name);
 class DosNameMapper {
 public:
     std::string map(std::string_view hostName);
+    // A name no member may take.
+    void reserve(const std::string& name) { taken_.insert(name); }
 
 private:
     bool isTaken(const std::string& name) const { return taken_.count(name) != 0; }

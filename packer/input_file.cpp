@@ -44,7 +44,7 @@ InputFile examineInput(const std::filesystem::path& path) {
 }
 
 std::vector<uint8_t> readInput(const InputFile& input) {
-    std::vector<uint8_t> bytes = readWholeFile(input.path);
+    std::vector<uint8_t> bytes = readWholeFile(input.path, MAX_ORIGINAL_SIZE);
     refuseTooLarge(input.path, bytes.size());
     return bytes;
 }

@@ -29,12 +29,15 @@ void watchForSignals() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
         struct sigaction action {};
         action.sa_handler = removePendingAndDie;
         sigemptyset(&action.sa_mask);
         ::sigaction(signal, &action, nullptr);
     }
+    // A file-size limit fails the write instead of killing the tool with
+    // its temporary file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void setPending(const std::string& path) {
@@ -54,18 +57,55 @@ mode_t currentUmask() {
 
 OutputFile::OutputFile(std::filesystem::path target, mode_t mode)
     : target_(std::move(target)), mode_(mode & ~currentUmask()) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(target_, ignored)) {
+    watchForSignals();
+    if (target_ == "-") {
+        if (::isatty(STDOUT_FILENO) == 1) {
+            throw CommandError("will not write an archive to a terminal; redirect standard output");
+        }
+        standardOutput_ = true;
+        fd_ = STDOUT_FILENO;
+        return;
+    }
+    struct stat entry {};
+    if (::lstat(target_.c_str(), &entry) != 0) {
+        if (errno != ENOENT) fail(errno);
+        openTemporary(target_);
+        return;
+    }
+    if (S_ISDIR(entry.st_mode)) {
         throw CommandError("cannot write " + quotedName(target_) + ": it is a folder");
     }
-    std::filesystem::path folder = target_.parent_path();
-    if (folder.empty()) folder = ".";
-    std::string pattern = (folder / ("." + target_.filename().string() + ".vxpack-XXXXXX")).string();
-    watchForSignals();
-    fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0) {
-        throw CommandError("cannot write " + quotedName(target_) + ": " + systemReason(errno));
+    if (S_ISREG(entry.st_mode)) {
+        openTemporary(target_);
+        return;
     }
+    struct stat led {};
+    if (S_ISLNK(entry.st_mode) && ::stat(target_.c_str(), &led) == 0 && S_ISREG(led.st_mode)) {
+        std::error_code unresolved;
+        const std::filesystem::path real = std::filesystem::canonical(target_, unresolved);
+        if (!unresolved) {
+            openTemporary(real);
+            return;
+        }
+    }
+    openDirect(target_);
+}
+
+void OutputFile::openDirect(const std::filesystem::path& path) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, mode_);
+    if (fd_ < 0) fail(errno);
+}
+
+void OutputFile::openTemporary(const std::filesystem::path& path) {
+    replaced_ = path;
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    std::string pattern(1, '.');
+    pattern += path.filename().string();
+    pattern += ".vxpack-XXXXXX";
+    pattern = (folder / pattern).string();
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ < 0) fail(errno);
     temporary_ = pattern;
     setPending(temporary_);
 }
@@ -74,7 +114,12 @@ OutputFile::~OutputFile() {
     if (!committed_) discard();
 }
 
+void OutputFile::fail(int error) const {
+    throw CommandError("cannot write " + quotedName(target_) + ": " + systemReason(error));
+}
+
 void OutputFile::discard() {
+    if (standardOutput_) return;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
@@ -86,7 +131,7 @@ void OutputFile::write(std::span<const uint8_t> bytes) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw CommandError("cannot write " + quotedName(target_) + ": " + systemReason(errno));
+            fail(errno);
         }
         bytes = bytes.subspan(static_cast<size_t>(n));
         size_ += static_cast<uint64_t>(n);
@@ -94,14 +139,20 @@ void OutputFile::write(std::span<const uint8_t> bytes) {
 }
 
 void OutputFile::commit() {
-    if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) {
-        throw CommandError("cannot write " + quotedName(target_) + ": " + systemReason(errno));
+    if (temporary_.empty()) {
+        // Written straight through: whatever the device says at the end counts.
+        if (!standardOutput_) {
+            const int closed = ::close(fd_);
+            fd_ = -1;
+            if (closed != 0) fail(errno);
+        }
+        committed_ = true;
+        return;
     }
+    if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) fail(errno);
     const int closed = ::close(fd_);
     fd_ = -1;
-    if (closed != 0 || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        throw CommandError("cannot write " + quotedName(target_) + ": " + systemReason(errno));
-    }
+    if (closed != 0 || ::rename(temporary_.c_str(), replaced_.c_str()) != 0) fail(errno);
     committed_ = true;
     pendingSet = 0;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "driver/extraction_context.h"
+#include "packer/archive_input.h"
 #include "packer/command_error.h"
 #include "packer/dos_name.h"
 #include "packer/stub_config.h"
@@ -19,6 +20,7 @@ namespace vx::pack {
 namespace {
 
 constexpr const char* STUB_NAME = "veldorax";
+constexpr const char* DEFAULT_OWN_FILE_NAME = "VELDORAX.EXE";
 
 // The first configuration block. A stub stored as a member of the archive
 // brings a second signature along, so uniqueness cannot be asked for here.
@@ -35,14 +37,13 @@ std::optional<ConfigBlock> firstConfigBlock(std::span<const uint8_t> file) {
 
 }  // namespace
 
-void requireOwnFileName(const std::string& ownFileName, bool mentionBare) {
-    const std::string problem = dosNameProblem(ownFileName);
-    if (problem.empty()) return;
-    throw CommandError("cannot name a self-extracting file " + quotedName(ownFileName) + ": " +
-                       problem +
-                       ". It opens itself by this name, which must be a DOS name: 1 to 8 "
-                       "characters, optionally a dot and 1 to 3 more" +
-                       (mentionBare ? " (or use --bare)" : ""));
+std::string ownFileNameFor(const std::string& outputName) {
+    if (!dosNameProblem(outputName).empty()) return DEFAULT_OWN_FILE_NAME;
+    std::string name = outputName;
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return name;
 }
 
 std::filesystem::path findStub(const std::filesystem::path& builtIn) {
@@ -55,7 +56,7 @@ std::filesystem::path findStub(const std::filesystem::path& builtIn) {
     return builtIn;
 }
 
-std::vector<uint8_t> readWholeFile(const std::filesystem::path& path) {
+std::vector<uint8_t> readWholeFile(const std::filesystem::path& path, uint64_t limit) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw CommandError("cannot read " + quotedName(path) + ": " + systemReason(errno));
     struct stat info {};
@@ -69,10 +70,13 @@ std::vector<uint8_t> readWholeFile(const std::filesystem::path& path) {
         throw CommandError("cannot read " + quotedName(path) + ": it is a folder");
     }
     std::vector<uint8_t> bytes;
-    if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<size_t>(info.st_size));
+    if (S_ISREG(info.st_mode)) {
+        bytes.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(info.st_size), limit + 1)));
+    }
     uint8_t buffer[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    while (bytes.size() <= limit) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, limit + 1 - bytes.size()));
+        const ssize_t n = ::read(fd, buffer, want);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int error = errno;
@@ -87,7 +91,10 @@ std::vector<uint8_t> readWholeFile(const std::filesystem::path& path) {
 }
 
 std::vector<uint8_t> loadStub(const std::filesystem::path& path) {
-    std::vector<uint8_t> image = readWholeFile(path);
+    std::vector<uint8_t> image = readWholeFile(path, MAX_STUB_SIZE);
+    if (image.size() > MAX_STUB_SIZE) {
+        throw CommandError(quotedName(path) + " is not the extractor: it is larger than 16 MiB");
+    }
     const auto block = firstConfigBlock(image);
     if (!block) {
         throw CommandError(quotedName(path) + " is not the extractor: it has no configuration block");

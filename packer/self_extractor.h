@@ -15,16 +15,17 @@ namespace vx::pack {
 // File positions in the extractor are 32-bit.
 inline constexpr uint64_t SELF_EXTRACTOR_SIZE_LIMIT = UINT32_MAX;
 
-// Throws CommandError unless ownFileName, the name by which a self-extracting
-// file opens itself, is a DOS name; mentionBare points to writing the archive
-// alone instead.
-void requireOwnFileName(const std::string& ownFileName, bool mentionBare);
+// The name a self-extracting file called outputName opens itself by where
+// the system cannot tell it its own path (DOS 2): that name when it is a DOS
+// name, else the extractor's own default.
+std::string ownFileNameFor(const std::string& outputName);
 
 // The stub beside the running program, else builtIn (where the build put it).
 std::filesystem::path findStub(const std::filesystem::path& builtIn);
 
 // The stub's image; a stub that already carries an archive is cut where its
-// configuration block says the archive starts. Throws CommandError.
+// configuration block says the archive starts. Throws CommandError, also for
+// a file larger than any extractor.
 std::vector<uint8_t> loadStub(const std::filesystem::path& path);
 
 // Writes archiveStart (the image's length) and ownFileName into the image.
@@ -42,7 +43,8 @@ struct ArchiveLocation {
 // taken as a (damaged) bare archive.
 ArchiveLocation locateArchive(std::span<const uint8_t> file);
 
-// The whole of a file. Throws CommandError naming it.
-std::vector<uint8_t> readWholeFile(const std::filesystem::path& path);
+// The whole of a file of at most limit bytes. Throws CommandError naming it
+// when it cannot be read; returns limit + 1 bytes when it is larger.
+std::vector<uint8_t> readWholeFile(const std::filesystem::path& path, uint64_t limit);
 
 }  // namespace vx::pack

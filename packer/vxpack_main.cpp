@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/version.h"
 #include "packer/command_attach.h"
 #include "packer/command_create.h"
 #include "packer/command_error.h"
@@ -25,8 +26,8 @@ constexpr char TOP_HELP[] =
     "  list FILE                list the members of an archive\n"
     "  test FILE                expand every member into nothing and check it\n"
     "\n"
-    "'vxpack COMMAND --help' describes each command. The exit status is 0 on\n"
-    "success and 1 on any error.\n";
+    "'vxpack COMMAND --help' describes each command; 'vxpack --version' tells\n"
+    "the release. The exit status is 0 on success and 1 on any error.\n";
 
 int dispatch(std::string_view command, const std::vector<std::string>& arguments) {
     using namespace vx::pack;
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
     const std::string_view command = argv[1];
     if (vx::pack::isHelpOption(command) || command == "help") {
         std::fputs(TOP_HELP, stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        std::printf("vxpack %s\n", vx::VELDORAX_VERSION);
         return 0;
     }
     try {

@@ -72,14 +72,18 @@ struct Outcome {
     uint32_t fileCalls;
 };
 
-Outcome runWithFault(const Reference& reference, uint32_t failAt, uint16_t code) {
+Outcome runWithFault(const Reference& reference, uint32_t failAt, uint16_t code, bool persistent = false) {
     SessionOptions options;
     options.keys = "Y";
     HostSession session(options);
     writeFileBytes(session.dir() / "OLD.TXT", OLD_CONTENTS);
     session.writeOwnFile(reference.archive);
     // The clean run counts the calls with a fault that never comes.
-    planFault(&session.faults(), FILE_SERVICES, failAt == 0 ? UINT32_MAX : failAt, code);
+    if (persistent) {
+        planPersistentFault(&session.faults(), FILE_SERVICES, failAt, code);
+    } else {
+        planFault(&session.faults(), FILE_SERVICES, failAt == 0 ? UINT32_MAX : failAt, code);
+    }
     Outcome outcome;
     outcome.exitCode = session.run();
     outcome.console = session.console();
@@ -164,6 +168,35 @@ void checkFaultRuns(bool withDamagedMember) {
 TEST(ExtractionFaults, EveryFileCallFailsInTurn) { checkFaultRuns(false); }
 
 TEST(ExtractionFaults, EveryFileCallFailsInTurnWithADamagedMember) { checkFaultRuns(true); }
+
+// The disk goes away at some call and stays away: the run ends as a disk
+// error, and what stands is either the old file or a complete member; only
+// the temporary file that could not be removed any more may be left.
+TEST(ExtractionFaults, TheDiskGoesAwayAtEveryCallInTurn) {
+    const Reference reference = makeReference(false);
+    const Outcome clean = runWithFault(reference, 0, 0);
+    for (uint32_t failAt = 1; failAt <= clean.fileCalls; ++failAt) {
+        const Outcome run = runWithFault(reference, failAt, DOS_GENERAL_FAILURE, true);
+        const std::string where = "from call " + std::to_string(failAt) + "\n" + run.console;
+        size_t temporaries = 0;
+        for (const auto& [name, contents] : run.files) {
+            if (name.rfind(".vx", 0) == 0) {
+                ++temporaries;
+            } else if (!(name == "OLD.TXT" && contents == OLD_CONTENTS)) {
+                EXPECT_EQ(contents, reference.members.at(name)) << name << " " << where;
+            }
+        }
+        EXPECT_LE(temporaries, 1u) << where;
+        // Only the outcomes nobody examines (closing, stamping, removing)
+        // can fail without the run saying so.
+        if (run.exitCode != 7) {
+            EXPECT_EQ(run.exitCode, clean.exitCode) << where;
+            EXPECT_TRUE(run.firedService == SERVICE_CLOSE || run.firedService == SERVICE_SET_DATE_TIME ||
+                        run.firedService == SERVICE_DELETE)
+                << where;
+        }
+    }
+}
 
 TEST(ExtractionFaults, FullDiskOnEveryWrite) {
     const Reference reference = makeReference(false);

@@ -192,7 +192,7 @@ TEST(HostConsole, TerminalGetsSingleKeysAndUtf8) {
     EXPECT_EQ(terminal.readOutput(expected.size()), expected);
 }
 
-TEST(HostConsole, AnInterruptDuringKeyInputRestoresTheTerminal) {
+TEST(HostConsole, AnInterruptDuringKeyInputRestoresTheTerminalAndEndsTheLine) {
     PseudoTerminal terminal;
     ASSERT_GE(terminal.slave, 0);
     const pid_t child = fork();
@@ -203,11 +203,15 @@ TEST(HostConsole, AnInterruptDuringKeyInputRestoresTheTerminal) {
         options.keyboardFd = terminal.slave;
         const char* argv[] = {"veldorax"};
         installDosServices(startHostPlatform(1, argv, options));
+        for (const char c : std::string(" [Y/N]:")) dos::displayChar(static_cast<uint8_t>(c));
         dos::readKeyWithEcho();
         _exit(90);
     }
     const bool switched = terminal.awaitSingleKeyMode();
     kill(child, SIGINT);
+    // The line of the question is ended, so the shell's prompt starts afresh
+    // (the terminal makes the line feed a CR LF of its own).
+    EXPECT_EQ(terminal.readOutput(10), " [Y/N]:\r\r\n");
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(switched);

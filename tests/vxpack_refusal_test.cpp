@@ -54,17 +54,19 @@ TEST(VxpackRefusal, NothingIsWrittenAndTheCulpritIsNamed) {
         {"input too large", [](const fs::path& d) { fs::resize_file(d / "a.txt", MAX_ORIGINAL_SIZE + 1); },
          {"create", "OUT.EXE", "b.txt", "a.txt"}, "'a.txt' is 30081024 bytes"},
         {"missing input", nothing, {"create", "OUT.EXE", "a.txt", "none.txt"}, "'none.txt'"},
-        {"output name no DOS name", nothing, {"create", "SETUPPROG.EXE", "a.txt"}, "'SETUPPROG.EXE'"},
         {"output folder missing", nothing, {"create", "gone/OUT.EXE", "a.txt"}, "'gone/OUT.EXE'"},
         {"output folder a file", nothing, {"create", "--bare", "a.txt/OUT.ARC", "b.txt"}, "'a.txt/OUT.ARC'"},
         {"output a folder", [](const fs::path& d) { fs::create_directory(d / "DIR.EXE"); },
          {"create", "DIR.EXE", "a.txt"}, "'DIR.EXE'"},
         {"text too long", nothing, {"create", "OUT.EXE", "--text", longText, "a.txt"}, "255"},
+        {"text with a character DOS lacks", nothing, {"create", "OUT.EXE", "--text", "10 \u20AC", "a.txt"},
+         "'\u20AC' (U+20AC) has no form in the DOS character set"},
+        {"text that is not UTF-8", nothing, {"create", "OUT.EXE", "--text", "caf\xE9", "a.txt"},
+         "not UTF-8 at byte 4"},
         {"unknown method", nothing, {"create", "OUT.EXE", "--method", "4", "a.txt"}, "'4'"},
         {"stub without configuration block", nothing,
          {"create", "--stub", "b.txt", "OUT.EXE", "a.txt"}, "'b.txt'"},
         {"attach damaged archive", nothing, {"attach", "a.txt", "OUT.EXE"}, "'a.txt'"},
-        {"attach to no DOS name", nothing, {"attach", "a.txt", "out.exe.old"}, "'out.exe.old'"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -105,6 +107,7 @@ TEST(VxpackCommandLine, HelpAndUsageErrors) {
     };
     const Case cases[] = {
         {{"--help"}, 0, "Usage: vxpack COMMAND", ""},
+        {{"--version"}, 0, "vxpack 1.0.0\n", ""},
         {{"create", "--help"}, 0, "Usage: vxpack create", ""},
         {{"attach", "-h"}, 0, "Usage: vxpack attach", ""},
         {{"list", "--help"}, 0, "Usage: vxpack list", ""},

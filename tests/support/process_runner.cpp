@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,9 +92,11 @@ ProcessResult runProcess(const std::filesystem::path& program, const std::vector
     ::close(out[0]);
     ::close(err[0]);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    result.peakKilobytes = usage.ru_maxrss;
     return result;
 }
 
@@ -111,6 +114,50 @@ std::filesystem::path makeSelfExtractor(const std::filesystem::path& dir,
 ProcessResult runSelfExtractor(const std::filesystem::path& dir,
                                const std::vector<std::string>& arguments, const std::string& input) {
     return runProcess(dir / "VELDORAX.EXE", arguments, dir, input);
+}
+
+ProcessResult runHeldSelfExtractor(const std::filesystem::path& dir, const std::string& input,
+                                   const std::function<void()>& whileHeld) {
+    TempDir scratch;
+    writeFileBytes(scratch / "stdin", bytesOf(input));
+    const std::string stdinPath = (scratch / "stdin").string();
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    if (::fcntl(out[1], F_SETPIPE_SZ, static_cast<int>(HELD_CONSOLE_SIZE)) != static_cast<int>(HELD_CONSOLE_SIZE)) {
+        throw std::runtime_error("pipe size not set");
+    }
+    const std::string program = (dir / "VELDORAX.EXE").string();
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int in = ::open(stdinPath.c_str(), O_RDONLY);
+        if (in < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
+        ::dup2(in, 0);
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::setenv("LC_ALL", "C", 1);
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    for (int waited = 0; waited < 3000; ++waited) {
+        int pending = 0;
+        ::ioctl(out[0], FIONREAD, &pending);
+        if (pending >= static_cast<int>(HELD_CONSOLE_SIZE)) break;
+        ::usleep(10000);
+    }
+    ::usleep(50000);  // let it settle in the blocked write
+    whileHeld();
+    ProcessResult result;
+    bool open = true;
+    while (open) drainInto(out[0], result.output, open);
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
 }
 
 ProcessResult runStoppedSelfExtractor(const std::filesystem::path& dir, int signal,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ struct ProcessResult {
     std::string errors;  // standard error
     int exitCode = -1;   // -1 when it did not exit normally
     int signal = 0;      // the signal that ended it, if one did
+    long peakKilobytes = 0;  // its largest resident size
 };
 
 // The child runs under LC_ALL=C (the exact DOS bytes on its console) unless
@@ -30,6 +32,13 @@ std::filesystem::path makeSelfExtractor(const std::filesystem::path& dir,
 ProcessResult runSelfExtractor(const std::filesystem::path& dir,
                                const std::vector<std::string>& arguments = {},
                                const std::string& input = {});
+
+// Runs dir/VELDORAX.EXE from dir under LC_ALL=C with a console pipe of 4,096
+// bytes that is not read until the stub has filled it and blocks; then calls
+// whileHeld and reads the console to the end. input is standard input.
+ProcessResult runHeldSelfExtractor(const std::filesystem::path& dir, const std::string& input,
+                                   const std::function<void()>& whileHeld);
+inline constexpr size_t HELD_CONSOLE_SIZE = 4096;
 
 // Runs dir/VELDORAX.EXE from dir with a console nobody reads, waits until it
 // blocks on the full console pipe, then sends it signal. temporarySeen tells

@@ -1,0 +1,95 @@
+#include "packer/archive_input.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "driver/extraction_context.h"
+#include "packer/command_error.h"
+
+namespace vx::pack {
+
+namespace {
+
+constexpr size_t PIECE = size_t{1} << 20;
+
+// Closes the descriptor however the reading ends.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool beginsWithRecord(const std::vector<uint8_t>& bytes) {
+    return !bytes.empty() && (bytes[0] == MEMBER_MARKER || bytes[0] == TEXT_MARKER);
+}
+
+bool holdsConfigSignature(const std::vector<uint8_t>& bytes, size_t within) {
+    static constexpr char signature[] = VELDORAX_CONFIG_SIGNATURE;
+    const auto end = bytes.begin() + static_cast<ptrdiff_t>(std::min(within, bytes.size()));
+    return std::search(bytes.begin(), end, signature, signature + CONFIG_SIGNATURE_SIZE) != end;
+}
+
+[[noreturn]] void notAnArchive(const std::filesystem::path& path, const std::string& why) {
+    throw CommandError(quotedName(path) + " is neither an archive nor a self-extracting file (" +
+                       why + ")");
+}
+
+}  // namespace
+
+std::vector<uint8_t> readArchiveInput(const std::filesystem::path& path) {
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) throw CommandError("cannot read " + quotedName(path) + ": " + systemReason(errno));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        throw CommandError("cannot read " + quotedName(path) + ": " + systemReason(errno));
+    }
+    if (S_ISDIR(info.st_mode)) throw CommandError("cannot read " + quotedName(path) + ": it is a folder");
+    if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > MAX_ARCHIVE_FILE_SIZE) {
+        notAnArchive(path, "it is larger than the 4 GiB an extractor can reach");
+    }
+
+    std::vector<uint8_t> bytes;
+    bool kindKnown = false;
+    while (true) {
+        const size_t had = bytes.size();
+        bytes.resize(had + PIECE);
+        ssize_t got;
+        do {
+            got = ::read(fd.get(), bytes.data() + had, PIECE);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) throw CommandError("cannot read " + quotedName(path) + ": " + systemReason(errno));
+        bytes.resize(had + static_cast<size_t>(got));
+        const bool ended = got == 0;
+
+        if (!kindKnown) {
+            // A bare archive shows at its first byte; a self-extracting file
+            // by its extractor's configuration block, near its start.
+            // A small file without either is still read whole: it may be
+            // an archive damaged at its start, which the scan steps over.
+            if (beginsWithRecord(bytes) || holdsConfigSignature(bytes, MAX_STUB_SIZE)) {
+                kindKnown = true;
+            } else if (bytes.size() >= MAX_STUB_SIZE) {
+                notAnArchive(path, "no record at its start and no extractor within its first 16 MiB");
+            }
+        }
+        if (bytes.size() > MAX_ARCHIVE_FILE_SIZE) {
+            notAnArchive(path, "it goes on past the 4 GiB an extractor can reach");
+        }
+        if (ended) return bytes;
+    }
+}
+
+}  // namespace vx::pack

@@ -1,0 +1,20 @@
+// Texts between the shell's UTF-8 and the DOS character set (code page 437)
+// in which a self-extracting file shows them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vx::pack {
+
+// The DOS bytes of a UTF-8 text: "café ╔═╗" becomes 63 61 66 82 20 C9 CD BB.
+// Throws CommandError naming the first character that has no DOS form, or
+// the place where the text is not UTF-8.
+std::string dosTextFromUtf8(std::string_view utf8);
+
+// A DOS text for a listing, in UTF-8: a control byte, a backslash or a
+// double quote becomes \xHH, so that nothing in it can act on the terminal
+// and the quotes around it stay unambiguous.
+std::string utf8FromDosText(std::string_view dos);
+
+}  // namespace vx::pack

@@ -1,0 +1,142 @@
+// What vxpack writes and reads beyond plain files: outputs that are not
+// regular files, names and dates a member cannot keep, texts in the DOS
+// character set, members the extractor would skip, inputs without end.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "packer/archive_reader.h"
+#include "packer/archive_writer.h"
+#include "tests/support/console_expectations.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/test_files.h"
+
+namespace vx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+ProcessResult vxpack(const std::vector<std::string>& arguments, const fs::path& dir) {
+    return runProcess(VELDORAX_VXPACK_PATH, arguments, dir);
+}
+
+TEST(VxpackOutput, WhatIsNotARegularFileIsWrittenThroughNeverReplaced) {
+    TempDir dir;
+    writeFileBytes(dir / "a.txt", bytesOf("some text"));
+    ASSERT_EQ(vxpack({"create", "--bare", "PLAIN.ARC", "a.txt"}, dir.path()).exitCode, 0);
+    const auto plain = readFileBytes(dir / "PLAIN.ARC");
+
+    // A FIFO, read by another party as vxpack writes.
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::vector<uint8_t> received;
+    std::thread reader([&] { received = readFileBytes(dir / "pipe"); });
+    const ProcessResult fifo = vxpack({"create", "--bare", "pipe", "a.txt"}, dir.path());
+    reader.join();
+    EXPECT_EQ(fifo.exitCode, 0) << fifo.errors;
+    EXPECT_EQ(received, plain);
+    struct stat status {};
+    ASSERT_EQ(lstat((dir / "pipe").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+    // Standard output; the totals then go to standard error.
+    const ProcessResult out = vxpack({"create", "--bare", "-", "a.txt"}, dir.path());
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_EQ(out.output, std::string(plain.begin(), plain.end()));
+    EXPECT_NE(out.errors.find("1 member, 9 bytes in"), std::string::npos) << out.errors;
+
+    // A device that fails every write: an error, and the device stays one.
+    const ProcessResult full = vxpack({"create", "--bare", "/dev/full", "a.txt"}, dir.path());
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_NE(full.errors.find("cannot write '/dev/full'"), std::string::npos) << full.errors;
+    ASSERT_EQ(stat("/dev/full", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+
+    // A link to a regular file: the file is replaced, the link stays.
+    writeFileBytes(dir / "REAL.ARC", bytesOf("old"));
+    fs::create_symlink("REAL.ARC", dir / "LINK.ARC");
+    EXPECT_EQ(vxpack({"create", "--bare", "LINK.ARC", "a.txt"}, dir.path()).exitCode, 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "LINK.ARC"));
+    EXPECT_EQ(readFileBytes(dir / "REAL.ARC"), plain);
+}
+
+TEST(VxpackOutput, SelfNamedMemberClampedDateDosTextAndTotals) {
+    TempDir dir;
+    writeFileBytes(dir / "setup.exe", bytesOf("not the program"));
+    writeFileBytes(dir / "OLD.TXT", bytesOf("from 1970"));
+    const struct utimbuf epoch = {0, 0};
+    ASSERT_EQ(utime((dir / "OLD.TXT").c_str(), &epoch), 0);
+
+    const ProcessResult made =
+        vxpack({"create", "SETUP.EXE", "--text", "caf\u00E9 \u2554\u2550\u2557", "setup.exe", "OLD.TXT"},
+               dir.path());
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    EXPECT_NE(made.errors.find("renamed 'setup.exe' to SETUP~1.EXE: the self-extracting file itself has that name"),
+              std::string::npos)
+        << made.errors;
+    EXPECT_NE(made.errors.find("'OLD.TXT': its date lies outside 1980-2107, the years DOS can hold; stored as "
+                               "1980-01-01 00:00:00"),
+              std::string::npos)
+        << made.errors;
+    EXPECT_EQ(made.output.rfind("2 members, 24 bytes in, ", 0), 0u) << made.output;
+
+    // The text holds the DOS characters; list shows them in UTF-8.
+    const ProcessResult listing = vxpack({"list", "SETUP.EXE"}, dir.path());
+    EXPECT_EQ(listing.exitCode, 0);
+    EXPECT_NE(listing.output.find("  text  \"caf\u00E9 \u2554\u2550\u2557\"\n"), std::string::npos);
+    const auto file = readFileBytes(dir / "SETUP.EXE");
+    const std::vector<uint8_t> dosText = {0xFE, 8, 0x63, 0x61, 0x66, 0x82, 0x20, 0xC9, 0xCD, 0xBB};
+    EXPECT_NE(std::search(file.begin(), file.end(), dosText.begin(), dosText.end()), file.end());
+
+    // Run where it was made: the program is never asked about itself.
+    fs::remove(dir / "setup.exe");
+    fs::remove(dir / "OLD.TXT");
+    const ProcessResult run = runProcess(dir / "SETUP.EXE", {}, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(readFileBytes(dir / "SETUP~1.EXE"), bytesOf("not the program"));
+}
+
+TEST(VxpackOutput, TestAndListJudgeNamesAsTheExtractorDoes) {
+    TempDir dir;
+    pack::ArchiveWriter archive;
+    archive.addStored("A/B.TXT", bytesOf("aside"));
+    archive.addStored("GOOD.TXT", bytesOf("good"));
+    archive.addEnd();
+    writeFileBytes(dir / "ODD.ARC", archive.bytes());
+
+    const ProcessResult tested = vxpack({"test", "ODD.ARC"}, dir.path());
+    EXPECT_EQ(tested.exitCode, 1);
+    EXPECT_NE(tested.output.find("A/B.TXT       unsafe file name, skipped by the extractor\n"), std::string::npos)
+        << tested.output;
+    EXPECT_NE(tested.output.find("GOOD.TXT      OK\n"), std::string::npos);
+
+    const ProcessResult listed = vxpack({"list", "ODD.ARC"}, dir.path());
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_NE(listed.errors.find("member 'A/B.TXT': unsafe file name, skipped by the extractor"),
+              std::string::npos)
+        << listed.errors;
+}
+
+TEST(VxpackInput, EndlessInputsAreTurnedAwayInBoundedMemory) {
+    TempDir dir;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"list", "/dev/zero"}, {"test", "/dev/zero"}, {"attach", "/dev/zero", "OUT.EXE"}}) {
+        const ProcessResult result = vxpack(arguments, dir.path());
+        EXPECT_EQ(result.exitCode, 1) << arguments[0];
+        EXPECT_NE(result.errors.find("'/dev/zero' is neither an archive nor a self-extracting file"),
+                  std::string::npos)
+            << result.errors;
+        EXPECT_LT(result.peakKilobytes, 256 * 1024) << arguments[0];
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+}  // namespace
+}  // namespace vx::test
