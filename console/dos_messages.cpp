@@ -2,32 +2,35 @@
 
 #include "console/console_text.h"
 #include "driver/extraction_context.h"
+#include "platform/dos_services.h"
 
 namespace vx {
 
 namespace {
 
-// Entries one after another: a code byte, then its NUL-terminated message.
-// Code 0 ends the table; its message is the default.
-const char dosErrorTable[] =
-    "\x0F" "Invalid drive\0"
-    "\x64" "Disk read error\0"
-    "\x65" "Disk full or write error\0"
-    "\x00" "Disk Error";
+struct ErrorMessage {
+    uint8_t code;
+    const char* message;
+};
+
+// Searched in order; code 0 ends the table, and its message is the default.
+constexpr ErrorMessage DOS_ERROR_TABLE[] = {
+    {DOS_INVALID_DRIVE, "Invalid drive"},
+    {ERROR_DISK_READ, "Disk read error"},
+    {ERROR_DISK_FULL, "Disk full or write error"},
+    {0, "Disk Error"},
+};
 
 }  // namespace
 
 const char* dosErrorMessage(uint16_t code) {
     const auto wanted = static_cast<uint8_t>(code);
-    const char* entry = dosErrorTable;
-    while (true) {
-        const auto entryCode = static_cast<uint8_t>(*entry);
-        const char* message = entry + 1;
+    for (const ErrorMessage& entry : DOS_ERROR_TABLE) {
         // Equality first, so code 0 also meets the default.
-        if (entryCode == wanted || entryCode == 0) return message;
-        while (*message != '\0') ++message;
-        entry = message + 1;
+        if (entry.code == wanted || entry.code == 0) return entry.message;
     }
+    // Not reached: the table ends with code 0.
+    return DOS_ERROR_TABLE[sizeof DOS_ERROR_TABLE / sizeof DOS_ERROR_TABLE[0] - 1].message;
 }
 
 void reportDosError(uint16_t code) {
