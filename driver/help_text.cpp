@@ -28,9 +28,7 @@ void writeHelp() {
     writeText("Veldorax self-extracting archive ");
     writeLine(VELDORAX_VERSION);
     writeLine("Expands the files it holds into the current folder, or into FOLDER.");
-    writeText("Usage: [");
-    writeChar(switchCharacter);
-    writeLine("l|t] [options] [FOLDER]");
+    writeLine("Usage: [options] [FOLDER]");
     for (const OptionLine& option : OPTIONS) {
         writeText("  ");
         writeChar(switchCharacter);
