@@ -110,7 +110,9 @@ void DosBoxSession::run() {
                                             << batch.str();
     const ProcessResult result =
         runProcess(findOnPath("timeout"), {TIME_LIMIT, findOnPath("dosbox").string(), "-conf", config.string()},
-                   drive_, "", {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+                   drive_, "",
+                   // DOSBox writes its own settings under HOME: keep them out of the user's.
+                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + drive_.parent_path().string()});
     if (result.exitCode != 0) {
         throw std::runtime_error("DOSBox ended with " + std::to_string(result.exitCode) + ": " +
                                  result.output + result.errors);
