@@ -209,6 +209,34 @@ TEST(DosStub, NamesDosCannotHoldAreRefused) {
     EXPECT_EQ(textOf(folder / "AXB.TXT"), "unrelated");
 }
 
+TEST(DosStub, OpensItsOwnFileByThePathDosGivesElseByItsName) {
+    SKIP_WITHOUT_DOSBOX();
+    TempDir root;
+    const fs::path drive = root / "C";
+    pack::ArchiveWriter own;
+    own.addStored("OWN.TXT", bytesOf("own"));
+    own.addEnd();
+    pack::ArchiveWriter decoy;
+    decoy.addStored("DECOY.TXT", bytesOf("decoy"));
+    decoy.addEnd();
+    fs::create_directories(drive / "X");
+    writeDosSelfExtractor(drive / "X" / "SETUP.EXE", own.bytes());
+    // A file of the configured name where the program is run from.
+    prepare(drive, {"HERE", decoy.bytes(), {}});
+    prepare(drive, {"DOS2", decoy.bytes(), {}});
+
+    DosBoxSession dos(drive);
+    const size_t renamed = dos.addCommand("HERE", "\\X\\SETUP.EXE");
+    // DOS 2 tells no program its path: the configured name it is, here the decoy.
+    const size_t dos2 = dos.addCommand("DOS2", "\\X\\SETUP.EXE", "VER SET 2 11", "VER SET 5 0");
+    dos.run();
+
+    EXPECT_EQ(dos.errorLevel(renamed), 0) << dos.output(renamed);
+    EXPECT_EQ(namesIn(drive / "HERE"), (std::set<std::string>{"VELDORAX.EXE", "OWN.TXT"}));
+    EXPECT_EQ(dos.errorLevel(dos2), 0) << dos.output(dos2);
+    EXPECT_EQ(namesIn(drive / "DOS2"), (std::set<std::string>{"VELDORAX.EXE", "DECOY.TXT"}));
+}
+
 TEST(DosStub, TooLittleMemoryIsReported) {
     SKIP_WITHOUT_DOSBOX();
     TempDir root;

@@ -7,6 +7,8 @@
 extern "C" {
 volatile uint8_t breakHeld = 0;
 volatile uint8_t breakPending = 0;
+uint16_t previousStackFaultVector[2];
+uint16_t previousGeneralFaultVector[2];
 }
 
 namespace vx {
@@ -15,9 +17,12 @@ namespace {
 
 constexpr uint16_t GET_VERSION = 0x3000;
 constexpr uint16_t SET_VECTOR = 0x2500;
+constexpr uint16_t GET_VECTOR = 0x3500;
 constexpr uint16_t TERMINATE = 0x4C00;
 constexpr uint8_t BREAK_VECTOR = 0x23;
 constexpr uint8_t CRITICAL_ERROR_VECTOR = 0x24;
+constexpr uint8_t STACK_FAULT_VECTOR = 0x0C;
+constexpr uint8_t GENERAL_FAULT_VECTOR = 0x0D;
 
 // In the PSP, counted from its start.
 constexpr uint16_t ENVIRONMENT_SEGMENT = 0x2C;
@@ -35,6 +40,7 @@ char tailWords[PSP_SIZE - COMMAND_TAIL + 1];
 const char* words[MAX_WORDS];
 uint16_t wordCount = 0;
 uint8_t dosMajorVersion = 0;
+bool faultHandlersInstalled = false;
 
 const uint8_t* psp() { return pointerToSegment(programSegmentValue()); }
 
@@ -58,11 +64,31 @@ void splitCommandTail() {
     tailWords[i] = '\0';
 }
 
-void setVector(uint8_t vector, void (*handler)()) {
+void setVector(uint8_t vector, uint16_t segment, uint16_t offset) {
     DosRegisters registers{};
-    registers.ds = programSegmentValue();
-    registers.edx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(handler));
+    registers.ds = segment;
+    registers.edx = offset;
     dosCall(SET_VECTOR | vector, registers);
+}
+
+void setVector(uint8_t vector, void (*handler)()) {
+    setVector(vector, programSegmentValue(),
+              static_cast<uint16_t>(reinterpret_cast<uintptr_t>(handler)));
+}
+
+void hookVector(uint8_t vector, void (*handler)(), uint16_t (&previous)[2]) {
+    const DosRegisters old = dosCall(GET_VECTOR | vector);
+    previous[0] = static_cast<uint16_t>(old.ebx);
+    previous[1] = old.es;
+    setVector(vector, handler);
+}
+
+// DOS does not put these back itself.
+void unhookFaultHandlers() {
+    if (!faultHandlersInstalled) return;
+    faultHandlersInstalled = false;
+    setVector(STACK_FAULT_VECTOR, previousStackFaultVector[1], previousStackFaultVector[0]);
+    setVector(GENERAL_FAULT_VECTOR, previousGeneralFaultVector[1], previousGeneralFaultVector[0]);
 }
 
 }  // namespace
@@ -74,6 +100,9 @@ void startDosProcess() {
     setVector(BREAK_VECTOR, breakHandler);
     // Fail (AL = 3) exists from DOS 3 on; DOS 2 keeps its own prompt.
     if (dosMajorVersion >= 3) setVector(CRITICAL_ERROR_VECTOR, criticalErrorHandler);
+    hookVector(STACK_FAULT_VECTOR, stackFaultHandler, previousStackFaultVector);
+    hookVector(GENERAL_FAULT_VECTOR, generalFaultHandler, previousGeneralFaultVector);
+    faultHandlersInstalled = true;
 }
 
 DosResult dosProgramPath(DosServices*, char* buffer, uint16_t size) {
@@ -104,6 +133,7 @@ const char* dosCommandWord(DosServices*, uint16_t index) {
 char dosSwitchCharacter(DosServices*) { return '/'; }
 
 void dosTerminate(DosServices*, uint8_t returnCode) {
+    unhookFaultHandlers();
     // Other programs find real mode as they expect it.
     restoreSegmentLimits();
     DosRegisters registers{};

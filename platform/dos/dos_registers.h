@@ -29,6 +29,12 @@ void raiseSegmentLimits();
 void restoreSegmentLimits();
 void breakHandler();
 void criticalErrorHandler();
+// INT 0Ch and 0Dh: limits reset by other software are raised again.
+void stackFaultHandler();
+void generalFaultHandler();
+// The vectors they chain to: offset, then segment.
+extern uint16_t previousStackFaultVector[2];
+extern uint16_t previousGeneralFaultVector[2];
 // Set while a step runs that a Ctrl-C must not cut; a Ctrl-C meanwhile only
 // sets breakPending.
 extern volatile uint8_t breakHeld;

@@ -77,4 +77,43 @@ restoreSegmentLimits:
         popl    %ebx
         retl
 
+// Other software may reset the limits to 64 KiB while this program runs: a
+// disk cache that moves memory in protected mode from the timer interrupt.
+// An access beyond 64 KiB then faults: #GP (INT 0Dh) or, through SP or BP,
+// #SS (INT 0Ch). Real mode shares these vectors with IRQ 5 and IRQ 4, so a
+// handler first asks the interrupt controller whether its IRQ is in service,
+// then whether the fault is in this program's code; if so it raises the
+// limits again and returns to the faulting instruction, which runs again.
+// Everything else goes to the handler that was there before.
+.macro LIMIT_FAULT_HANDLER name, irqBit, previous
+        .globl  \name
+\name:
+        push    %ax
+        push    %bp
+        mov     %sp, %bp                // 2(%bp) AX, 4(%bp) IP, 6(%bp) CS
+        mov     $0x0B, %al              // OCW3: read the in-service register
+        out     %al, $0x20
+        in      $0x20, %al
+        mov     %al, %ah
+        mov     $0x0A, %al              // back to the request register, as the BIOS has it
+        out     %al, $0x20
+        test    $\irqBit, %ah
+        jnz     1f
+        mov     %cs, %ax
+        cmp     %ax, 6(%bp)
+        jne     1f
+        pop     %bp
+        pop     %ax
+        pushl   %eax
+        calll   raiseSegmentLimits
+        popl    %eax
+        iret
+1:      pop     %bp
+        pop     %ax
+        ljmp    *%cs:\previous
+.endm
+
+        LIMIT_FAULT_HANDLER stackFaultHandler, 0x10, previousStackFaultVector
+        LIMIT_FAULT_HANDLER generalFaultHandler, 0x20, previousGeneralFaultVector
+
         .section .note.GNU-stack, "", @progbits

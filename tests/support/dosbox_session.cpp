@@ -71,7 +71,13 @@ void writeDosSelfExtractor(const fs::path& path, const std::vector<uint8_t>& arc
 size_t DosBoxSession::addRun(const std::string& folder, const std::string& arguments,
                              const std::string& keys, const std::string& before,
                              const std::string& after) {
-    runs_.push_back({folder, arguments, keys, before, after});
+    runs_.push_back({folder, "VELDORAX.EXE " + arguments, keys, before, after});
+    return runs_.size() - 1;
+}
+
+size_t DosBoxSession::addCommand(const std::string& folder, const std::string& command,
+                                 const std::string& before, const std::string& after) {
+    runs_.push_back({folder, command, "", before, after});
     return runs_.size() - 1;
 }
 
@@ -88,7 +94,7 @@ void DosBoxSession::run() {
         }
         batch << "cd \\" << run.folder << "\r\n";
         if (!run.before.empty()) batch << run.before << "\r\n";
-        batch << "VELDORAX.EXE " << run.arguments << " > \\" << resultName(i, "LOG")
+        batch << run.command << " > \\" << resultName(i, "LOG")
               << input << "\r\n";
         // DOSBox creates a redirection's file even where the IF is false:
         // one file per level, read by its text.

@@ -39,6 +39,9 @@ public:
     size_t addRun(const std::string& folder, const std::string& arguments = "",
                   const std::string& keys = "", const std::string& before = "",
                   const std::string& after = "");
+    // The same with a command line of its own (program and arguments).
+    size_t addCommand(const std::string& folder, const std::string& command,
+                      const std::string& before = "", const std::string& after = "");
 
     // Starts DOSBox once for every run added; throws when it does not end.
     void run();
@@ -51,7 +54,7 @@ public:
 private:
     struct Run {
         std::string folder;
-        std::string arguments;
+        std::string command;
         std::string keys;
         std::string before;
         std::string after;
