@@ -93,8 +93,8 @@ refuse:
         int     $0x21
 
 noProcessorMessage:
-        .ascii  "VELDORAX needs a 386 or later processor.\r\n$"
+        .ascii  "This self-extractor needs a 386 or later processor.\r\n$"
 noRealModeMessage:
-        .ascii  "VELDORAX needs real mode: a memory manager such as EMM386 runs DOS in virtual 8086 mode.\r\n$"
+        .ascii  "This self-extractor needs real mode; EMM386 or a like manager is active.\r\n$"
 
         .section .note.GNU-stack, "", @progbits
