@@ -243,8 +243,9 @@ TEST(DosStub, TooLittleMemoryIsReported) {
     const fs::path drive = root / "C";
     prepare(drive, {"MEMORY", twoFiles(), {}});
     DosBoxSession dos(drive);
-    // DOSBox's LOADFIX holds memory until -F: with 560 KiB held the state
-    // block does not fit, with 540 KiB it does but the buffers do not.
+    // DOSBox's LOADFIX holds memory until -F. Of its 632 KiB free, 560 held
+    // leave too little for the state block beside a stub of about 38 KB, 540
+    // enough for it but not for the buffers.
     const size_t noState = dos.addRun("MEMORY", "", "", "LOADFIX -560", "LOADFIX -F");
     const size_t noBuffers = dos.addRun("MEMORY", "", "", "LOADFIX -540", "LOADFIX -F");
     dos.run();

@@ -99,7 +99,10 @@ void startDosProcess() {
     // DOS puts both vectors back from the PSP when the program ends.
     setVector(BREAK_VECTOR, breakHandler);
     // Fail (AL = 3) exists from DOS 3 on; DOS 2 keeps its own prompt.
-    if (dosMajorVersion >= 3) setVector(CRITICAL_ERROR_VECTOR, criticalErrorHandler);
+    if (dosMajorVersion < 3) return;
+    setVector(CRITICAL_ERROR_VECTOR, criticalErrorHandler);
+    // Only where every way out passes dosTerminate, which unhooks them: on
+    // DOS 2 an Abort at the critical-error prompt would leave them behind.
     hookVector(STACK_FAULT_VECTOR, stackFaultHandler, previousStackFaultVector);
     hookVector(GENERAL_FAULT_VECTOR, generalFaultHandler, previousGeneralFaultVector);
     faultHandlersInstalled = true;
