@@ -34,7 +34,7 @@ TEST(VxpackDos, CreateAndAttachWithTheDosStubThenListTestAndRunIt) {
         root.path());
     ASSERT_EQ(created.exitCode, 0) << created.errors;
     const auto made = readFileBytes(drive / "MADE" / "VELDORAX.EXE");
-    const auto stub = readFileBytes(VELDORAX_DOS_STUB_PATH);
+    const auto stub = readFileBytes(dosStubPath());
     ASSERT_GT(made.size(), stub.size());
     EXPECT_EQ(std::vector<uint8_t>(made.begin(), made.begin() + 2), bytesOf("MZ"));
 

@@ -56,16 +56,19 @@ std::string dosBoxMissing() {
 #endif
 }
 
-void writeDosSelfExtractor(const fs::path& path, const std::vector<uint8_t>& archive) {
+fs::path dosStubPath() {
 #ifdef VELDORAX_DOS_STUB_PATH
-    std::vector<uint8_t> image = readFileBytes(VELDORAX_DOS_STUB_PATH);
+    return VELDORAX_DOS_STUB_PATH;
+#else
+    return {};
+#endif
+}
+
+void writeDosSelfExtractor(const fs::path& path, const std::vector<uint8_t>& archive) {
+    if (dosStubPath().empty()) throw std::logic_error("no DOS stub built");
+    std::vector<uint8_t> image = readFileBytes(dosStubPath());
     image.insert(image.end(), archive.begin(), archive.end());
     writeFileBytes(path, image);
-#else
-    (void)path;
-    (void)archive;
-    throw std::logic_error("no DOS stub built");
-#endif
 }
 
 size_t DosBoxSession::addRun(const std::string& folder, const std::string& arguments,

@@ -25,6 +25,9 @@ std::string dosBoxMissing();
         }                                                                                  \
     } while (false)
 
+// Where the build put the DOS stub; empty where it built none.
+std::filesystem::path dosStubPath();
+
 // The built DOS stub with archive behind it, as path.
 void writeDosSelfExtractor(const std::filesystem::path& path, const std::vector<uint8_t>& archive);
 
