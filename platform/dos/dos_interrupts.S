@@ -73,9 +73,22 @@ breakHandler:
 
 // INT 24h: fail the call that met the critical error (DOS 3 and later), so
 // that it comes back with an error the program reports and cleans up after.
+// Where DOS allows no Fail (AH bit 3 clear from DOS 3.1 on), abort as DOS
+// itself would, leaving no vector behind that points into this program and
+// real mode as it was: nothing else can be done from inside DOS.
         .globl  criticalErrorHandler
 criticalErrorHandler:
-        mov     $3, %al
+        test    $0x08, %ah
+        jnz     1f
+        cmpb    $0, %cs:failAlwaysAllowed
+        jne     1f
+        pushl   %eax
+        calll   unhookFaultVectors
+        calll   restoreSegmentLimits
+        popl    %eax
+        mov     $2, %al
+        iret
+1:      mov     $3, %al
         iret
 
         .section .note.GNU-stack, "", @progbits

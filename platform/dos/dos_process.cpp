@@ -9,6 +9,8 @@ volatile uint8_t breakHeld = 0;
 volatile uint8_t breakPending = 0;
 uint16_t previousStackFaultVector[2];
 uint16_t previousGeneralFaultVector[2];
+volatile uint8_t faultVectorsHooked = 0;
+volatile uint8_t failAlwaysAllowed = 0;
 }
 
 namespace vx {
@@ -40,7 +42,6 @@ char tailWords[PSP_SIZE - COMMAND_TAIL + 1];
 const char* words[MAX_WORDS];
 uint16_t wordCount = 0;
 uint8_t dosMajorVersion = 0;
-bool faultHandlersInstalled = false;
 
 const uint8_t* psp() { return pointerToSegment(programSegmentValue()); }
 
@@ -64,16 +65,11 @@ void splitCommandTail() {
     tailWords[i] = '\0';
 }
 
-void setVector(uint8_t vector, uint16_t segment, uint16_t offset) {
-    DosRegisters registers{};
-    registers.ds = segment;
-    registers.edx = offset;
-    dosCall(SET_VECTOR | vector, registers);
-}
-
 void setVector(uint8_t vector, void (*handler)()) {
-    setVector(vector, programSegmentValue(),
-              static_cast<uint16_t>(reinterpret_cast<uintptr_t>(handler)));
+    DosRegisters registers{};
+    registers.ds = programSegmentValue();
+    registers.edx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(handler));
+    dosCall(SET_VECTOR | vector, registers);
 }
 
 void hookVector(uint8_t vector, void (*handler)(), uint16_t (&previous)[2]) {
@@ -83,19 +79,14 @@ void hookVector(uint8_t vector, void (*handler)(), uint16_t (&previous)[2]) {
     setVector(vector, handler);
 }
 
-// DOS does not put these back itself.
-void unhookFaultHandlers() {
-    if (!faultHandlersInstalled) return;
-    faultHandlersInstalled = false;
-    setVector(STACK_FAULT_VECTOR, previousStackFaultVector[1], previousStackFaultVector[0]);
-    setVector(GENERAL_FAULT_VECTOR, previousGeneralFaultVector[1], previousGeneralFaultVector[0]);
-}
 
 }  // namespace
 
 void startDosProcess() {
     splitCommandTail();
-    dosMajorVersion = static_cast<uint8_t>(dosCall(GET_VERSION).eax);
+    const DosRegisters version = dosCall(GET_VERSION);
+    dosMajorVersion = static_cast<uint8_t>(version.eax);
+    failAlwaysAllowed = dosMajorVersion == 3 && static_cast<uint8_t>(version.eax >> 8) == 0;
     // DOS puts both vectors back from the PSP when the program ends.
     setVector(BREAK_VECTOR, breakHandler);
     // Fail (AL = 3) exists from DOS 3 on; DOS 2 keeps its own prompt.
@@ -105,7 +96,7 @@ void startDosProcess() {
     // DOS 2 an Abort at the critical-error prompt would leave them behind.
     hookVector(STACK_FAULT_VECTOR, stackFaultHandler, previousStackFaultVector);
     hookVector(GENERAL_FAULT_VECTOR, generalFaultHandler, previousGeneralFaultVector);
-    faultHandlersInstalled = true;
+    faultVectorsHooked = 1;
 }
 
 DosResult dosProgramPath(DosServices*, char* buffer, uint16_t size) {
@@ -136,7 +127,8 @@ const char* dosCommandWord(DosServices*, uint16_t index) {
 char dosSwitchCharacter(DosServices*) { return '/'; }
 
 void dosTerminate(DosServices*, uint8_t returnCode) {
-    unhookFaultHandlers();
+    // DOS does not put these back itself.
+    unhookFaultVectors();
     // Other programs find real mode as they expect it.
     restoreSegmentLimits();
     DosRegisters registers{};

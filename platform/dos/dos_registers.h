@@ -35,6 +35,13 @@ void generalFaultHandler();
 // The vectors they chain to: offset, then segment.
 extern uint16_t previousStackFaultVector[2];
 extern uint16_t previousGeneralFaultVector[2];
+// Set while the two handlers are in the vector table.
+extern volatile uint8_t faultVectorsHooked;
+// Puts the previous vectors back, if hooked; keeps every register.
+void unhookFaultVectors();
+// DOS 3.0 says nothing of which answers a critical error allows; Fail is
+// one of them there.
+extern volatile uint8_t failAlwaysAllowed;
 // Set while a step runs that a Ctrl-C must not cut; a Ctrl-C meanwhile only
 // sets breakPending.
 extern volatile uint8_t breakHeld;

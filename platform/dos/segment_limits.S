@@ -116,4 +116,31 @@ restoreSegmentLimits:
         LIMIT_FAULT_HANDLER stackFaultHandler, 0x10, previousStackFaultVector
         LIMIT_FAULT_HANDLER generalFaultHandler, 0x20, previousGeneralFaultVector
 
+// extern "C" void unhookFaultVectors(); puts back the vectors that the
+// handlers above took, straight into the vector table, so that it also
+// serves inside DOS, where INT 21h cannot be called. Keeps every register.
+        .globl  unhookFaultVectors
+unhookFaultVectors:
+        cmpb    $0, %cs:faultVectorsHooked
+        je      1f
+        movb    $0, %cs:faultVectorsHooked
+        pushf
+        push    %ds
+        push    %ax
+        xor     %ax, %ax
+        mov     %ax, %ds
+        cli
+        mov     %cs:previousStackFaultVector, %ax
+        mov     %ax, 0x0C * 4
+        mov     %cs:previousStackFaultVector + 2, %ax
+        mov     %ax, 0x0C * 4 + 2
+        mov     %cs:previousGeneralFaultVector, %ax
+        mov     %ax, 0x0D * 4
+        mov     %cs:previousGeneralFaultVector + 2, %ax
+        mov     %ax, 0x0D * 4 + 2
+        pop     %ax
+        pop     %ds
+        popf
+1:      retl
+
         .section .note.GNU-stack, "", @progbits
