@@ -150,7 +150,7 @@ TEST(DosStub, DamageAnswersFolderAndOptionsAsOnTheHost) {
         {{"DAMAGE", damagedArchive(), {}}, "", {}, "", 1, {"VELDORAX.EXE", "GOOD.TXT", "LAST.TXT"}},
         {{"ANSWERN", twoFiles(), old}, "", {}, "xn", 0, {"VELDORAX.EXE", "OLD.TXT", "B.TXT"}},
         {{"ANSWERY", twoFiles(), old}, "", {}, "y", 0, {"VELDORAX.EXE", "OLD.TXT", "B.TXT"}},
-        {{"ALWAYS", twoFiles(), old}, "/q /Y", {"-q", "-y"}, "", 0, {"VELDORAX.EXE", "OLD.TXT", "B.TXT"}},
+        {{"ALWAYS", twoFiles(), old}, "  /q   /Y ", {"-q", "-y"}, "", 0, {"VELDORAX.EXE", "OLD.TXT", "B.TXT"}},
         {{"TOFOLDER", twoFiles(), {}}, "OUT", {"OUT"}, "", 0, {"VELDORAX.EXE", "OUT"}},
         {{"LIST", damagedArchive(), {}}, "/l", {"-l"}, "", 1, {"VELDORAX.EXE"}},
         {{"TEST", damagedArchive(), {}}, "/t", {"-t"}, "", 1, {"VELDORAX.EXE"}},
