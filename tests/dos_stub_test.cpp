@@ -152,6 +152,7 @@ TEST(DosStub, DamageAnswersFolderAndOptionsAsOnTheHost) {
         {{"ANSWERY", twoFiles(), old}, "", {}, "y", 0, {"VELDORAX.EXE", "OLD.TXT", "B.TXT"}},
         {{"ALWAYS", twoFiles(), old}, "  /q   /Y ", {"-q", "-y"}, "", 0, {"VELDORAX.EXE", "OLD.TXT", "B.TXT"}},
         {{"TOFOLDER", twoFiles(), {}}, "OUT", {"OUT"}, "", 0, {"VELDORAX.EXE", "OUT"}},
+        {{"NOFOLDER", twoFiles(), {}}, "MISSING", {"MISSING"}, "", 1, {"VELDORAX.EXE"}},
         {{"LIST", damagedArchive(), {}}, "/l", {"-l"}, "", 1, {"VELDORAX.EXE"}},
         {{"TEST", damagedArchive(), {}}, "/t", {"-t"}, "", 1, {"VELDORAX.EXE"}},
     };
