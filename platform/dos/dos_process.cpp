@@ -79,7 +79,6 @@ void hookVector(uint8_t vector, void (*handler)(), uint16_t (&previous)[2]) {
     setVector(vector, handler);
 }
 
-
 }  // namespace
 
 void startDosProcess() {
@@ -106,8 +105,11 @@ DosResult dosProgramPath(DosServices*, char* buffer, uint16_t size) {
     const uint8_t* environment = pointerToSegment(segment);
     // The strings end with an empty one; a count word and the path follow.
     uint16_t at = 0;
-    while (at + 1 < ENVIRONMENT_LIMIT && (environment[at] != 0 || environment[at + 1] != 0)) ++at;
-    at = static_cast<uint16_t>(at + 2);
+    while (at < ENVIRONMENT_LIMIT && environment[at] != 0) {
+        while (at < ENVIRONMENT_LIMIT && environment[at] != 0) ++at;
+        ++at;
+    }
+    ++at;
     if (at + 2 >= ENVIRONMENT_LIMIT || environment[at] == 0) return {DOS_INVALID_FUNCTION, 0};
     const uint8_t* path = environment + at + 2;
     for (uint16_t length = 0; length < size; ++length) {
