@@ -3,14 +3,20 @@
 BUILD      := build
 TEST_BUILD := build-test
 FUZZ_BUILD := build-fuzz
+DOS_BUILD  := build-dos
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 
-.PHONY: all demo test unit-test fuzz fuzz-smoke bench clean
+.PHONY: all dos demo test unit-test fuzz fuzz-smoke bench clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELDORAX_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The DOS stub alone: $(DOS_BUILD)/VELDORAX.EXE (needs g++-multilib).
+dos:
+	cmake -S . -B $(DOS_BUILD) -DCMAKE_BUILD_TYPE=Release -DVELDORAX_TESTS=OFF -DVELDORAX_BENCH=OFF
+	cmake --build $(DOS_BUILD) -j $(JOBS) --target veldorax_dos
 
 demo: all
 	bash scripts/demo.sh $(BUILD)
@@ -35,4 +41,4 @@ bench: all
 	bash bench/compare.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) demo
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(DOS_BUILD) demo

@@ -15,20 +15,22 @@
 namespace vx::pack {
 
 const char ATTACH_HELP[] =
-    "Usage: vxpack attach [--stub PATH] ARCHIVE OUTPUT\n"
+    "Usage: vxpack attach [--dos | --stub PATH] ARCHIVE OUTPUT\n"
     "\n"
     "Writes OUTPUT, a self-extracting program made of the extractor and ARCHIVE,\n"
     "a bare archive (or a self-extracting file, whose archive moves to the new\n"
     "extractor). The archive must read cleanly to its end record. OUTPUT - is\n"
     "standard output; a device or FIFO is written directly.\n"
     "\n"
+    "  --dos        use the MS-DOS extractor (a real-mode program for a 386)\n"
     "  --stub PATH  the extractor program to use\n"
     "  -h, --help   show this help\n";
 
-int runAttach(const std::vector<std::string>& arguments, const std::filesystem::path& builtInStub) {
+int runAttach(const std::vector<std::string>& arguments, const BuiltInStubs& builtInStubs) {
     ArgumentCursor cursor("attach", arguments);
     std::vector<std::string> operands;
     std::optional<std::filesystem::path> stubPath;
+    bool dos = false;
     bool isOption = false;
     while (const auto arg = cursor.take(isOption)) {
         if (!isOption) {
@@ -41,15 +43,18 @@ int runAttach(const std::vector<std::string>& arguments, const std::filesystem::
             return 0;
         } else if (name == "--stub") {
             stubPath = cursor.valueOf(name, *arg);
+        } else if (*arg == "--dos") {
+            dos = true;
         } else {
             cursor.fail("unknown option '" + *arg + "'");
         }
     }
+    if (dos && stubPath) cursor.fail("--dos and --stub both choose the extractor");
     if (operands.size() != 2) cursor.fail("name an ARCHIVE and an OUTPUT");
     const std::filesystem::path archivePath = operands[0];
     const std::filesystem::path output = operands[1];
 
-    const std::filesystem::path stubFile = stubPath ? *stubPath : findStub(builtInStub);
+    const std::filesystem::path stubFile = stubPath ? *stubPath : findStub(builtInStubs, dos);
     std::vector<uint8_t> stub = loadStub(stubFile);
     prepareStub(stub, ownFileNameFor(output.filename().string()), stubFile);
 

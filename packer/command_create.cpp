@@ -21,7 +21,8 @@
 namespace vx::pack {
 
 const char CREATE_HELP[] =
-    "Usage: vxpack create [--bare] [--stub PATH] OUTPUT [--method N|auto] [--text TEXT] FILE...\n"
+    "Usage: vxpack create [--bare] [--dos | --stub PATH] OUTPUT [--method N|auto] [--text TEXT]\n"
+    "                     FILE...\n"
     "\n"
     "Packs the FILEs into OUTPUT, a self-extracting program that expands them\n"
     "into the current folder (or the folder named on its command line),\n"
@@ -35,6 +36,7 @@ const char CREATE_HELP[] =
     "                   (given in UTF-8), shown by the extractor when it reaches\n"
     "                   this place among the files\n"
     "  --bare           write the archive alone, without the extractor\n"
+    "  --dos            use the MS-DOS extractor (a real-mode program for a 386)\n"
     "  --stub PATH      the extractor program to use\n"
     "  -h, --help       show this help\n"
     "\n"
@@ -59,6 +61,7 @@ struct Item {
 struct CreateRequest {
     std::optional<std::filesystem::path> output;
     bool bare = false;
+    bool dos = false;
     std::optional<std::filesystem::path> stub;
     std::vector<Item> items;
 };
@@ -86,6 +89,8 @@ CreateRequest parse(const std::vector<std::string>& arguments, bool& helpAsked) 
             return request;
         } else if (*arg == "--bare") {
             request.bare = true;
+        } else if (*arg == "--dos") {
+            request.dos = true;
         } else if (name == "--stub") {
             request.stub = cursor.valueOf(name, *arg);
         } else if (name == "--method") {
@@ -110,14 +115,15 @@ CreateRequest parse(const std::vector<std::string>& arguments, bool& helpAsked) 
             cursor.fail("unknown option '" + *arg + "'");
         }
     }
+    if (request.dos && request.stub) cursor.fail("--dos and --stub both choose the extractor");
     if (!request.output) cursor.fail("no OUTPUT named");
     if (request.items.empty()) cursor.fail("nothing to pack: name at least one FILE or --text");
     return request;
 }
 
 // The stub, made ready for an output called ownName.
-std::vector<uint8_t> stubFor(const CreateRequest& request, const std::filesystem::path& builtIn) {
-    const std::filesystem::path path = request.stub ? *request.stub : findStub(builtIn);
+std::vector<uint8_t> stubFor(const CreateRequest& request, const BuiltInStubs& builtIn) {
+    const std::filesystem::path path = request.stub ? *request.stub : findStub(builtIn, request.dos);
     std::vector<uint8_t> stub = loadStub(path);
     prepareStub(stub, ownFileNameFor(request.output->filename().string()), path);
     return stub;
@@ -201,7 +207,7 @@ void reportTotals(size_t members, uint64_t bytesIn, uint64_t bytesOut, bool toSt
 
 }  // namespace
 
-int runCreate(const std::vector<std::string>& arguments, const std::filesystem::path& builtInStub) {
+int runCreate(const std::vector<std::string>& arguments, const BuiltInStubs& builtInStubs) {
     bool helpAsked = false;
     CreateRequest request = parse(arguments, helpAsked);
     if (helpAsked) {
@@ -212,7 +218,7 @@ int runCreate(const std::vector<std::string>& arguments, const std::filesystem::
     std::vector<uint8_t> head;
     std::optional<std::string> ownName;
     if (!request.bare) {
-        head = stubFor(request, builtInStub);
+        head = stubFor(request, builtInStubs);
         ownName = output.filename().string();
     }
     dropTheOutput(request.items, output);

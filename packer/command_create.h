@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "packer/self_extractor.h"
+
 namespace vx::pack {
 
 extern const char CREATE_HELP[];
 
 // Exit status; throws CommandError on failure, having written nothing.
-int runCreate(const std::vector<std::string>& arguments, const std::filesystem::path& builtInStub);
+int runCreate(const std::vector<std::string>& arguments, const BuiltInStubs& builtInStubs);
 
 }  // namespace vx::pack

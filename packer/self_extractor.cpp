@@ -20,6 +20,7 @@ namespace vx::pack {
 namespace {
 
 constexpr const char* STUB_NAME = "veldorax";
+constexpr const char* DOS_STUB_NAME = "VELDORAX.EXE";
 constexpr const char* DEFAULT_OWN_FILE_NAME = "VELDORAX.EXE";
 
 // The first configuration block. A stub stored as a member of the archive
@@ -46,14 +47,20 @@ std::string ownFileNameFor(const std::string& outputName) {
     return name;
 }
 
-std::filesystem::path findStub(const std::filesystem::path& builtIn) {
+std::filesystem::path findStub(const BuiltInStubs& builtIn, bool dos) {
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) {
-        const auto beside = self.parent_path() / STUB_NAME;
+        const auto beside = self.parent_path() / (dos ? DOS_STUB_NAME : STUB_NAME);
         if (std::filesystem::is_regular_file(beside, error)) return beside;
     }
-    return builtIn;
+    if (!dos) return builtIn.host;
+    if (!std::filesystem::is_regular_file(builtIn.dos, error)) {
+        throw CommandError("no DOS extractor beside vxpack nor at " + quotedName(builtIn.dos) +
+                           ": build it with 'make dos' (it needs g++-multilib), or name one "
+                           "with --stub");
+    }
+    return builtIn.dos;
 }
 
 std::vector<uint8_t> readWholeFile(const std::filesystem::path& path, uint64_t limit) {

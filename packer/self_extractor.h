@@ -20,8 +20,16 @@ inline constexpr uint64_t SELF_EXTRACTOR_SIZE_LIMIT = UINT32_MAX;
 // name, else the extractor's own default.
 std::string ownFileNameFor(const std::string& outputName);
 
-// The stub beside the running program, else builtIn (where the build put it).
-std::filesystem::path findStub(const std::filesystem::path& builtIn);
+// Where the build put the stubs: the host's, and the DOS one where the
+// compiler could make it.
+struct BuiltInStubs {
+    std::filesystem::path host;
+    std::filesystem::path dos;
+};
+
+// The stub of the kind asked for beside the running program, else where the
+// build put it. Throws CommandError when there is no DOS stub.
+std::filesystem::path findStub(const BuiltInStubs& builtIn, bool dos);
 
 // The stub's image; a stub that already carries an archive is cut where its
 // configuration block says the archive starts. Throws CommandError, also for

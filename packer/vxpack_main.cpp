@@ -21,7 +21,8 @@ constexpr char TOP_HELP[] =
     "Makes, lists and tests self-extracting archives.\n"
     "\n"
     "Commands:\n"
-    "  create OUTPUT FILE...    pack files into a self-extracting program\n"
+    "  create OUTPUT FILE...    pack files into a self-extracting program (--dos:\n"
+    "                           one for MS-DOS)\n"
     "  attach ARCHIVE OUTPUT    put an existing archive behind the extractor\n"
     "  list FILE                list the members of an archive\n"
     "  test FILE                expand every member into nothing and check it\n"
@@ -31,8 +32,9 @@ constexpr char TOP_HELP[] =
 
 int dispatch(std::string_view command, const std::vector<std::string>& arguments) {
     using namespace vx::pack;
-    if (command == "create") return runCreate(arguments, VELDORAX_STUB_PATH);
-    if (command == "attach") return runAttach(arguments, VELDORAX_STUB_PATH);
+    const BuiltInStubs stubs{VELDORAX_STUB_PATH, VELDORAX_DOS_STUB_PATH};
+    if (command == "create") return runCreate(arguments, stubs);
+    if (command == "attach") return runAttach(arguments, stubs);
     if (command == "list") return runList(arguments);
     if (command == "test") return runTest(arguments);
     throw CommandError("unknown command '" + std::string(command) + "' (see 'vxpack --help')");

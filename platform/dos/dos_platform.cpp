@@ -1,0 +1,59 @@
+#include "platform/dos/dos_platform.h"
+
+#include "platform/dos/dos_console.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_memory.h"
+#include "platform/dos/dos_process.h"
+#include "platform/dos/dos_registers.h"
+#include "platform/dos/dos_rename.h"
+#include "platform/dos/dos_temporary_file.h"
+#include "platform/dos/far_address.h"
+
+namespace vx {
+
+namespace {
+
+DosServices dosServices = {
+    .context = nullptr,
+    .displayChar = dosDisplayChar,
+    .readKeyWithEcho = dosReadKeyWithEcho,
+    .openFile = dosOpenFile,
+    .createUniqueFile = dosCreateUniqueFile,
+    .readFile = dosReadFile,
+    .writeFile = dosWriteFile,
+    .moveFilePointer = dosMoveFilePointer,
+    .closeFile = dosCloseFile,
+    .deleteFile = dosDeleteFile,
+    .renameFile = dosRenameFile,
+    .replaceFile = dosReplaceFile,
+    .setFileDateTime = dosSetFileDateTime,
+    .findFirstFile = dosFindFirstFile,
+    .getFileAttributes = dosGetFileAttributes,
+    .allocateMemory = dosAllocateMemory,
+    .resizeMemory = dosResizeMemory,
+    .segmentAddress = dosSegmentAddress,
+    .programSegment = dosProgramSegment,
+    .programPath = dosProgramPath,
+    .commandWord = dosCommandWord,
+    .switchCharacter = dosSwitchCharacter,
+    .terminate = dosTerminate,
+};
+
+// The start-up code made CS the PSP's segment, as DS, ES and SS are.
+uint16_t codeSegment() {
+    uint16_t segment;
+    asm("mov %%cs, %0" : "=r"(segment));
+    return segment;
+}
+
+}  // namespace
+
+DosServices* startDosPlatform() {
+    setProgramSegment(codeSegment());
+    raiseSegmentLimits();
+    startDosProcess();
+    configureDosConsole();
+    return &dosServices;
+}
+
+}  // namespace vx

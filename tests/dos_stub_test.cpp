@@ -1,0 +1,261 @@
+// The DOS stub in DOSBox: the core of the host stub on DOS's own services.
+// Where the two hosts can do the same, the DOS console must equal the
+// host stub's bytes under LC_ALL=C. Each test is one DOSBox session.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "packer/archive_writer.h"
+#include "tests/support/dosbox_session.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/test_files.h"
+
+namespace vx {
+namespace {
+
+using namespace vx::test;
+namespace fs = std::filesystem;
+
+// Files that stand in a folder before a run.
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+void writeFiles(const fs::path& folder, const Files& files) {
+    fs::create_directories(folder);
+    for (const auto& [name, contents] : files) writeFileBytes(folder / name, bytesOf(contents));
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string textOf(const fs::path& path) {
+    const auto bytes = readFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// What the host stub writes for the same archive, files and answers.
+std::string hostConsole(const std::vector<uint8_t>& archive, const std::vector<std::string>& arguments = {},
+                        const std::string& keys = {}, const Files& present = {}) {
+    TempDir dir;
+    writeFiles(dir.path(), present);
+    fs::create_directory(dir / "OUT");
+    makeSelfExtractor(dir.path(), archive);
+    return runSelfExtractor(dir.path(), arguments, keys).output;
+}
+
+// One DOS folder per run, holding the self-extracting file and the files
+// that stand there before it.
+struct DosCase {
+    std::string folder;
+    std::vector<uint8_t> archive;
+    Files present;
+};
+
+fs::path prepare(const fs::path& drive, const DosCase& dosCase) {
+    const fs::path folder = drive / dosCase.folder;
+    writeFiles(folder, dosCase.present);
+    writeDosSelfExtractor(folder / "VELDORAX.EXE", dosCase.archive);
+    return folder;
+}
+
+std::vector<std::string> manifestNames(const fs::path& manifest) {
+    std::vector<std::string> names;
+    std::ifstream in(manifest);
+    std::string name;
+    std::string rest;
+    while (in >> name && std::getline(in, rest)) names.push_back(name);
+    return names;
+}
+
+TEST(DosStub, EveryCorpusArchiveExpandsAsOnTheHost) {
+    SKIP_WITHOUT_DOSBOX();
+    TempDir root;
+    const fs::path drive = root / "C";
+    std::vector<std::string> cases;
+    for (const auto& entry : fs::directory_iterator(corpusPath(""))) {
+        if (fs::exists(entry.path() / "archive.bin")) cases.push_back(entry.path().filename().string());
+    }
+    std::sort(cases.begin(), cases.end());
+    ASSERT_FALSE(cases.empty());
+
+    DosBoxSession dos(drive);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        prepare(drive, {"CASE" + std::to_string(i), readFileBytes(corpusPath(cases[i] + "/archive.bin")), {}});
+        dos.addRun("CASE" + std::to_string(i));
+    }
+    dos.run();
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i]);
+        const fs::path folder = drive / ("CASE" + std::to_string(i));
+        EXPECT_EQ(dos.errorLevel(i), 0);
+        std::set<std::string> expected{"VELDORAX.EXE"};
+        for (const std::string& name : manifestNames(corpusPath(cases[i] + "/MANIFEST"))) {
+            expected.insert(name);
+            EXPECT_EQ(readFileBytes(folder / name), readFileBytes(corpusPath("expected/" + name))) << name;
+        }
+        // Nothing else: no temporary file left behind.
+        EXPECT_EQ(namesIn(folder), expected);
+        EXPECT_EQ(dos.output(i), hostConsole(readFileBytes(corpusPath(cases[i] + "/archive.bin"))));
+    }
+}
+
+std::vector<uint8_t> damagedArchive() {
+    const auto data = bytesOf("some data");
+    MemberHeader broken = pack::makeMemberHeader("BROKEN.DAT", METHOD_STORED, data, data, 0, 0);
+    broken.crc ^= 0x0101;
+    pack::ArchiveWriter archive;
+    archive.addText("Damaged on purpose.");
+    archive.addStored("GOOD.TXT", bytesOf("good\r\n"));
+    archive.addMember(broken, data);
+    std::vector<uint8_t> bytes = archive.bytes();
+    // Bytes that are no record: the walk steps over them to the next header.
+    const std::vector<uint8_t> junk = bytesOf("\x1A\x09not a header at all");
+    bytes.insert(bytes.end(), junk.begin(), junk.end());
+    pack::ArchiveWriter rest;
+    rest.addStored("LAST.TXT", bytesOf("last"));
+    rest.addEnd();
+    bytes.insert(bytes.end(), rest.bytes().begin(), rest.bytes().end());
+    return bytes;
+}
+
+std::vector<uint8_t> twoFiles() {
+    pack::ArchiveWriter archive;
+    archive.addStored("OLD.TXT", bytesOf("new contents"));
+    archive.addStored("B.TXT", bytesOf("b"));
+    archive.addEnd();
+    return archive.bytes();
+}
+
+TEST(DosStub, DamageAnswersFolderAndOptionsAsOnTheHost) {
+    SKIP_WITHOUT_DOSBOX();
+    TempDir root;
+    const fs::path drive = root / "C";
+    const Files old = {{"OLD.TXT", "old contents"}};
+    // folder, archive, files present; DOS arguments, the host's, keys.
+    const struct {
+        DosCase dosCase;
+        std::string dosArguments;
+        std::vector<std::string> hostArguments;
+        std::string keys;
+        int errorLevel;
+        std::set<std::string> after;
+    } runs[] = {
+        {{"DAMAGE", damagedArchive(), {}}, "", {}, "", 1, {"VELDORAX.EXE", "GOOD.TXT", "LAST.TXT"}},
+        {{"ANSWERN", twoFiles(), old}, "", {}, "xn", 0, {"VELDORAX.EXE", "OLD.TXT", "B.TXT"}},
+        {{"ANSWERY", twoFiles(), old}, "", {}, "y", 0, {"VELDORAX.EXE", "OLD.TXT", "B.TXT"}},
+        {{"ALWAYS", twoFiles(), old}, "  /q   /Y ", {"-q", "-y"}, "", 0, {"VELDORAX.EXE", "OLD.TXT", "B.TXT"}},
+        {{"TOFOLDER", twoFiles(), {}}, "OUT", {"OUT"}, "", 0, {"VELDORAX.EXE", "OUT"}},
+        {{"NOFOLDER", twoFiles(), {}}, "MISSING", {"MISSING"}, "", 1, {"VELDORAX.EXE"}},
+        {{"LIST", damagedArchive(), {}}, "/l", {"-l"}, "", 1, {"VELDORAX.EXE"}},
+        {{"TEST", damagedArchive(), {}}, "/t", {"-t"}, "", 1, {"VELDORAX.EXE"}},
+    };
+    DosBoxSession dos(drive);
+    for (const auto& run : runs) {
+        const fs::path folder = prepare(drive, run.dosCase);
+        if (run.dosArguments == "OUT") fs::create_directory(folder / "OUT");
+        dos.addRun(run.dosCase.folder, run.dosArguments, run.keys);
+    }
+    const size_t help = dos.addRun("LIST", "/?");
+    const size_t unknown = dos.addRun("LIST", "/x");
+    dos.run();
+
+    for (size_t i = 0; i < std::size(runs); ++i) {
+        const auto& run = runs[i];
+        SCOPED_TRACE(run.dosCase.folder);
+        const fs::path folder = drive / run.dosCase.folder;
+        EXPECT_EQ(dos.output(i), hostConsole(run.dosCase.archive, run.hostArguments, run.keys, run.dosCase.present));
+        EXPECT_EQ(dos.errorLevel(i), run.errorLevel);
+        EXPECT_EQ(namesIn(folder), run.after);
+    }
+    EXPECT_EQ(textOf(drive / "DAMAGE" / "GOOD.TXT"), "good\r\n");
+    EXPECT_EQ(textOf(drive / "DAMAGE" / "LAST.TXT"), "last");
+    EXPECT_EQ(textOf(drive / "ANSWERN" / "OLD.TXT"), "old contents");
+    EXPECT_EQ(textOf(drive / "ANSWERY" / "OLD.TXT"), "new contents");
+    EXPECT_EQ(textOf(drive / "ALWAYS" / "OLD.TXT"), "new contents");
+    EXPECT_EQ(namesIn(drive / "TOFOLDER" / "OUT"), (std::set<std::string>{"OLD.TXT", "B.TXT"}));
+
+    EXPECT_NE(dos.output(help).find("  /?  show this help\r\n"), std::string::npos) << dos.output(help);
+    EXPECT_NE(dos.output(help).find("It holds 3 files.\r\n"), std::string::npos) << dos.output(help);
+    EXPECT_EQ(dos.errorLevel(help), 0);
+    EXPECT_EQ(dos.output(unknown), "Unknown option /x; /? lists the options.\r\n");
+    EXPECT_EQ(dos.errorLevel(unknown), 1);
+}
+
+TEST(DosStub, NamesDosCannotHoldAreRefused) {
+    SKIP_WITHOUT_DOSBOX();
+    TempDir root;
+    const fs::path drive = root / "C";
+    pack::ArchiveWriter archive;
+    // DOS reads '?' and '*' as patterns: no file can take such a name.
+    archive.addStored("A?B.TXT", bytesOf("a"));
+    archive.addStored("C*.TXT", bytesOf("c"));
+    archive.addStored("FINE.TXT", bytesOf("fine"));
+    archive.addEnd();
+    const fs::path folder = prepare(drive, {"NAMES", archive.bytes(), {{"AXB.TXT", "unrelated"}}});
+    DosBoxSession dos(drive);
+    dos.addRun("NAMES");
+    dos.run();
+    const std::string host = hostConsole(archive.bytes());
+    EXPECT_EQ(dos.output(0), "Could not open A?B.TXT\r\nCould not open C*.TXT\r\n" +
+                                 host.substr(host.find("Expanding FINE.TXT")));
+    EXPECT_EQ(dos.errorLevel(0), 1);
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"VELDORAX.EXE", "AXB.TXT", "FINE.TXT"}));
+    EXPECT_EQ(textOf(folder / "AXB.TXT"), "unrelated");
+}
+
+TEST(DosStub, OpensItsOwnFileByThePathDosGivesElseByItsName) {
+    SKIP_WITHOUT_DOSBOX();
+    TempDir root;
+    const fs::path drive = root / "C";
+    pack::ArchiveWriter own;
+    own.addStored("OWN.TXT", bytesOf("own"));
+    own.addEnd();
+    pack::ArchiveWriter decoy;
+    decoy.addStored("DECOY.TXT", bytesOf("decoy"));
+    decoy.addEnd();
+    fs::create_directories(drive / "X");
+    writeDosSelfExtractor(drive / "X" / "SETUP.EXE", own.bytes());
+    // A file of the configured name where the program is run from.
+    prepare(drive, {"HERE", decoy.bytes(), {}});
+    prepare(drive, {"DOS2", decoy.bytes(), {}});
+
+    DosBoxSession dos(drive);
+    const size_t renamed = dos.addCommand("HERE", "\\X\\SETUP.EXE");
+    // DOS 2 tells no program its path: the configured name it is, here the decoy.
+    const size_t dos2 = dos.addCommand("DOS2", "\\X\\SETUP.EXE", "VER SET 2 11", "VER SET 5 0");
+    dos.run();
+
+    EXPECT_EQ(dos.errorLevel(renamed), 0) << dos.output(renamed);
+    EXPECT_EQ(namesIn(drive / "HERE"), (std::set<std::string>{"VELDORAX.EXE", "OWN.TXT"}));
+    EXPECT_EQ(dos.errorLevel(dos2), 0) << dos.output(dos2);
+    EXPECT_EQ(namesIn(drive / "DOS2"), (std::set<std::string>{"VELDORAX.EXE", "DECOY.TXT"}));
+}
+
+TEST(DosStub, TooLittleMemoryIsReported) {
+    SKIP_WITHOUT_DOSBOX();
+    TempDir root;
+    const fs::path drive = root / "C";
+    prepare(drive, {"MEMORY", twoFiles(), {}});
+    DosBoxSession dos(drive);
+    // DOSBox's LOADFIX holds memory until -F. Of its 632 KiB free, 560 held
+    // leave too little for the state block beside a stub of about 38 KB, 540
+    // enough for it but not for the buffers.
+    const size_t noState = dos.addRun("MEMORY", "", "", "LOADFIX -560", "LOADFIX -F");
+    const size_t noBuffers = dos.addRun("MEMORY", "", "", "LOADFIX -540", "LOADFIX -F");
+    dos.run();
+    for (const size_t run : {noState, noBuffers}) {
+        EXPECT_EQ(dos.output(run), "Insufficient Memory\r\n");
+        EXPECT_EQ(dos.errorLevel(run), 2);
+    }
+    EXPECT_EQ(namesIn(drive / "MEMORY"), std::set<std::string>{"VELDORAX.EXE"});
+}
+
+}  // namespace
+}  // namespace vx
