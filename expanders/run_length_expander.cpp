@@ -28,16 +28,16 @@ uint16_t rleExpand(const uint8_t* input, uint16_t* inputCount, uint8_t* output,
     const uint16_t handed = *inputCount;
     const uint16_t roomGiven = *outputRoom;
     const uint8_t* in = input;
-    unsigned remaining = handed;
+    uint16_t remaining = handed;
     uint8_t* out = output;
-    unsigned room = roomGiven;
+    uint16_t room = roomGiven;
 
     // Copies owed from a repeat that did not fit last time come first.
     if (work.pendingRepeats != 0) {
         const unsigned now = work.pendingRepeats > room ? room : work.pendingRepeats;
         out = fillCopies(out, work.lastByte, now, room);
         work.pendingRepeats = static_cast<uint16_t>(work.pendingRepeats - now);
-        room -= now;
+        room = static_cast<uint16_t>(room - now);
     }
 
     // A repeat: its count byte, the marker already taken.
@@ -49,7 +49,7 @@ uint16_t rleExpand(const uint8_t* input, uint16_t* inputCount, uint8_t* output,
             const unsigned owed = count - 1u;
             const unsigned now = owed > room ? room : owed;
             out = fillCopies(out, work.lastByte, now, room);
-            room -= now;
+            room = static_cast<uint16_t>(room - now);
             work.pendingRepeats = static_cast<uint16_t>(owed - now);
         }
     };
@@ -67,7 +67,7 @@ uint16_t rleExpand(const uint8_t* input, uint16_t* inputCount, uint8_t* output,
                 // The marker writes nothing, so room is still left for its count.
                 const uint8_t count = in[1];
                 in += 2;
-                remaining -= 2;
+                remaining = static_cast<uint16_t>(remaining - 2);
                 repeat(count);
             } else {
                 ++in;
@@ -87,8 +87,8 @@ uint16_t rleExpand(const uint8_t* input, uint16_t* inputCount, uint8_t* output,
         work.lastByte = in[span - 1];
         out += span;
         in += span;
-        room -= span;
-        remaining -= span;
+        room = static_cast<uint16_t>(room - span);
+        remaining = static_cast<uint16_t>(remaining - span);
     }
 
     runLengthState = work;
