@@ -35,8 +35,9 @@ Recycled searchOnward(uint8_t* usage, unsigned start) {
                 candidate = base + end - 1;
             }
         } else {
-            // Counters not visited read as 0xFF, which never beats a visited
-            // one that comes before them.
+            // Counters not visited read as 0xFF, which no visited one is
+            // above; where the smallest is 0xFF they are left out of the
+            // lanes that hold it.
             const __m128i seen = _mm_or_si128(counters, _mm_xor_si128(visited, _mm_set1_epi8(-1)));
             __m128i low = _mm_min_epu8(seen, _mm_srli_si128(seen, 8));
             low = _mm_min_epu8(low, _mm_srli_si128(low, 4));
@@ -44,9 +45,10 @@ Recycled searchOnward(uint8_t* usage, unsigned start) {
             low = _mm_min_epu8(low, _mm_srli_si128(low, 1));
             const auto lowest = static_cast<unsigned>(_mm_cvtsi128_si32(low)) & 0xFF;
             if (lowest < smallest) {
+                const unsigned visitedLanes = ((1u << end) - 1) >> skip << skip;
                 smallest = lowest;
                 candidate = base + static_cast<unsigned>(__builtin_ctz(
-                                       lanesEqual(seen, static_cast<uint8_t>(lowest))));
+                                       lanesEqual(seen, static_cast<uint8_t>(lowest)) & visitedLanes));
             }
         }
         // Each visited counter goes down by 1: adding all ones.
