@@ -39,12 +39,13 @@ struct FeedingCallbacks {
     // waiting bytes, or a whole chunk of the stored method.
     uint16_t (*flush)(void* context, const uint8_t* bytes, uint16_t count);
     // After every step (for the stored method, every chunk): what it did,
-    // and where what it produced lies.
+    // and where what it produced lies. May be null.
     uint16_t (*stepped)(void* context, const StepRecord& step, const uint8_t* produced);
     // Left null, every step gets the room left in the output window, up to
     // MAX_STEP_ROOM, the window flushed first when FLUSH_ROOM or less is
-    // left. Given, it hands out each step's room instead, anywhere and of any
-    // size from 1 to MAX_STEP_ROOM, and flush is never called.
+    // left. Given (as tests do), it hands out each step's room instead,
+    // anywhere and of any size from 1 to MAX_STEP_ROOM; the window and flush
+    // then serve the stored method alone.
     uint8_t* (*room)(void* context, uint16_t* room);
 };
 

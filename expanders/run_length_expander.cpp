@@ -26,11 +26,10 @@ uint16_t rleExpand(const uint8_t* input, uint16_t* inputCount, uint8_t* output,
     // could otherwise be taken to change it.
     RunLengthState work = runLengthState;
     const uint16_t handed = *inputCount;
-    const uint16_t roomGiven = *outputRoom;
     const uint8_t* in = input;
     uint16_t remaining = handed;
     uint8_t* out = output;
-    uint16_t room = roomGiven;
+    uint16_t room = *outputRoom;
 
     // Copies owed from a repeat that did not fit last time come first.
     if (work.pendingRepeats != 0) {
@@ -93,7 +92,7 @@ uint16_t rleExpand(const uint8_t* input, uint16_t* inputCount, uint8_t* output,
 
     runLengthState = work;
     *inputCount = static_cast<uint16_t>(handed - remaining);
-    *outputRoom = static_cast<uint16_t>(roomGiven - room);
+    *outputRoom = static_cast<uint16_t>(out - output);
     return (remaining == 0 && (lastChunk & 0xFF) != 0 && work.pendingRepeats == 0) ? 1 : 0;
 }
 
