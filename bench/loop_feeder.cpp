@@ -1,21 +1,37 @@
 #include "bench/loop_feeder.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "expanders/adaptive_expander.h"
-#include "expanders/lzw_expander.h"
-#include "expanders/run_length_expander.h"
+#include "expanders/feeding_engine.h"
 
 namespace vx::bench {
 
 namespace {
 
-constexpr uint16_t FLUSH_ROOM = 20;
-constexpr uint16_t MAX_STEP_ROOM = 4096;
+struct Feeding {
+    std::span<const uint8_t> packed;
+    size_t readAt;
+    uint8_t* input;
+    std::vector<uint8_t>* sink;
+    size_t written;
+};
 
-uint16_t runLengthStep(const uint8_t* input, uint16_t* inputCount, uint8_t* output,
-                       uint16_t* outputRoom, uint8_t*, uint16_t lastChunk) {
-    return rleExpand(input, inputCount, output, outputRoom, lastChunk);
+uint16_t readPacked(void* at, uint16_t ask, const uint8_t** chunk, uint16_t* count) {
+    Feeding& feeding = *static_cast<Feeding*>(at);
+    const size_t n = std::min<size_t>(ask, feeding.packed.size() - feeding.readAt);
+    std::memcpy(feeding.input, feeding.packed.data() + feeding.readAt, n);
+    feeding.readAt += n;
+    *chunk = feeding.input;
+    *count = static_cast<uint16_t>(n);
+    return 0;
+}
+
+uint16_t flushToSink(void* at, const uint8_t* bytes, uint16_t count) {
+    Feeding& feeding = *static_cast<Feeding*>(at);
+    feeding.written += count;
+    if (feeding.sink != nullptr) feeding.sink->insert(feeding.sink->end(), bytes, bytes + count);
+    return 0;
 }
 
 }  // namespace
@@ -25,59 +41,31 @@ LoopFeeder::LoopFeeder()
 
 size_t LoopFeeder::expand(Method method, std::span<const uint8_t> packed,
                           std::vector<uint8_t>* sink) {
-    uint8_t* const state = state_.data();
-    ExpanderStep step = lzwExpand;
-    switch (method) {
-        case Method::RunLength:
-            rleReset();
-            step = runLengthStep;
-            break;
-        case Method::LzwRle:
-            if (packed.empty()) return 0;
-            lzwInit(state, packed[0], 1);
-            packed = packed.subspan(1);
-            break;
-        case Method::Lzw: lzwInit(state, 13, 0); break;
-        case Method::Adaptive:
-            adaptiveInit(state);
-            step = adaptiveExpand;
-            break;
+    const auto number = static_cast<uint8_t>(method);
+    uint8_t width = 0;
+    if (number == METHOD_LZW_RLE) {
+        if (packed.empty()) return 0;
+        width = packed[0];
+        packed = packed.subspan(1);
     }
+    startExpander(number, state_.data(), width);
 
-    auto flush = [&](uint16_t fill) {
-        if (sink != nullptr) sink->insert(sink->end(), output_.data(), output_.data() + fill);
-    };
-
-    size_t produced = 0;
-    size_t packedRead = 0;
-    uint16_t outFill = 0;
-    uint16_t finished = 0;
-    do {
-        const size_t ask = std::min<size_t>(LOOP_BUFFER_SIZE, packed.size() - packedRead);
-        std::memcpy(input_.data(), packed.data() + packedRead, ask);
-        packedRead += ask;
-        const uint16_t lastChunk = (ask == 0 || packedRead == packed.size()) ? 1 : 0;
-        auto chunkLeft = static_cast<uint16_t>(ask);
-        uint16_t inOffset = 0;
-        do {
-            uint16_t room = static_cast<uint16_t>(LOOP_BUFFER_SIZE - outFill);
-            if (room <= FLUSH_ROOM) {
-                flush(outFill);
-                outFill = 0;
-                room = LOOP_BUFFER_SIZE;
-            }
-            uint16_t outCount = room < MAX_STEP_ROOM ? room : MAX_STEP_ROOM;
-            uint16_t inCount = chunkLeft;
-            finished = step(input_.data() + inOffset, &inCount, output_.data() + outFill,
-                            &outCount, state, lastChunk);
-            outFill = static_cast<uint16_t>(outFill + outCount);
-            inOffset = static_cast<uint16_t>(inOffset + inCount);
-            chunkLeft = static_cast<uint16_t>(chunkLeft - inCount);
-            produced += outCount;
-        } while (chunkLeft != 0);
-    } while (!finished);
-    flush(outFill);
-    return produced;
+    Feeding feeding{packed, 0, input_.data(), sink, 0};
+    const Feeder feeder{.step = stepFor(number),
+                        .state = state_.data(),
+                        .packedSize = static_cast<uint32_t>(packed.size()),
+                        .inputSize = LOOP_BUFFER_SIZE,
+                        .window = output_.data(),
+                        .windowSize = LOOP_BUFFER_SIZE,
+                        .callbacks = {.context = &feeding,
+                                      .read = readPacked,
+                                      .flush = flushToSink,
+                                      .stepped = nullptr,
+                                      .room = nullptr}};
+    FeedingLoop loop{};
+    feedMember(feeder, loop);
+    flushToSink(&feeding, output_.data(), loop.outFill);
+    return feeding.written;
 }
 
 }  // namespace vx::bench

@@ -1,7 +1,8 @@
-// Feeds an expander the way the expansion loop does: the packed bytes in
-// chunks as large as the input buffer, at most 4,096 bytes of room a step,
-// the output gathered in a buffer that is flushed once 20 bytes or fewer of
-// room are left. Only the expander's own work is left to measure.
+// Feeds an expander through the feeding engine, as the expansion loop does:
+// the packed bytes in chunks as large as the input buffer, the output
+// gathered in a window of the same size. Reading copies from memory and
+// flushing keeps the output only when asked to, so only the expander's own
+// work is left to measure.
 #pragma once
 
 #include <cstddef>

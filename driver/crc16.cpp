@@ -1,6 +1,8 @@
 #include "driver/crc16.h"
 
-#if defined(__x86_64__)
+// Built with VELDORAX_PLAIN_EXPANDERS, the CRC is the table loop alone.
+#if defined(__x86_64__) && !defined(VELDORAX_PLAIN_EXPANDERS)
+#define VELDORAX_CRC_FOLDS 1
 #include <cpuid.h>
 #include <immintrin.h>
 #endif
@@ -44,6 +46,16 @@ extern constexpr uint16_t crc16Table[256] = {
 };
 
 namespace {
+
+// One table lookup per byte.
+uint16_t crc16Bytewise(const uint8_t* data, uint16_t count, uint16_t crc) {
+    for (; count != 0; --count) {
+        crc = static_cast<uint16_t>((crc >> 8) ^ crc16Table[(crc ^ *data++) & 0xFF]);
+    }
+    return crc;
+}
+
+#ifndef VELDORAX_PLAIN_EXPANDERS
 
 constexpr uint16_t REFLECTED_POLYNOMIAL = 0xA001;
 constexpr unsigned SLICES = 8;
@@ -92,13 +104,12 @@ uint16_t crc16Sliced(const uint8_t* data, uint32_t count, uint16_t crc) {
                                     t[4][data[3]] ^ t[3][data[4]] ^ t[2][data[5]] ^
                                     t[1][data[6]] ^ t[0][data[7]]);
     }
-    for (; count != 0; --count) {
-        crc = static_cast<uint16_t>((crc >> 8) ^ crc16Table[(crc ^ *data++) & 0xFF]);
-    }
-    return crc;
+    return crc16Bytewise(data, static_cast<uint16_t>(count), crc);
 }
 
-#if defined(__x86_64__)
+#endif
+
+#ifdef VELDORAX_CRC_FOLDS
 
 // Carry-less folding. Sixteen bytes loaded little-endian hold a polynomial
 // of degree below 128 whose highest coefficient is bit 0 of the first byte,
@@ -190,10 +201,14 @@ const bool canFold = processorCanFold();
 }  // namespace
 
 uint16_t crc16Update(const uint8_t* data, uint16_t count, uint16_t crc) {
-#if defined(__x86_64__)
+#ifdef VELDORAX_PLAIN_EXPANDERS
+    return crc16Bytewise(data, count, crc);
+#else
+#ifdef VELDORAX_CRC_FOLDS
     if (count >= FOLD_MIN_COUNT && canFold) return crc16Folded(data, count, crc);
 #endif
     return crc16Sliced(data, count, crc);
+#endif
 }
 
 }  // namespace vx

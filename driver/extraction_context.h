@@ -5,16 +5,12 @@
 #include <bit>
 #include <cstdint>
 
+#include "expanders/expander_contract.h"  // the METHOD_ numbers
+
 namespace vx {
 
 static_assert(std::endian::native == std::endian::little,
               "records are read straight from the file into little-endian fields");
-
-inline constexpr uint8_t METHOD_STORED = 2;
-inline constexpr uint8_t METHOD_RUN_LENGTH = 3;
-inline constexpr uint8_t METHOD_LZW_RLE = 8;
-inline constexpr uint8_t METHOD_LZW = 9;
-inline constexpr uint8_t METHOD_ADAPTIVE = 10;
 
 inline constexpr uint8_t MEMBER_MARKER = 0x1A;
 inline constexpr uint8_t TEXT_MARKER = 0xFE;

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-namespace vx {
+#include "expanders/lzw_state.h"
 
-inline constexpr int16_t CLEAR_CODE = 256;
+namespace vx {
 
 // Size of the LZW state in the state block (never above STATE_BLOCK_SIZE).
 uint16_t lzwStateSize();

@@ -1,4 +1,5 @@
-// How the LZW expander lays out its state in the state block.
+// How the LZW expander lays out its state in the state block, and where a
+// call goes on.
 #pragma once
 
 #include <cstddef>
@@ -8,17 +9,22 @@
 
 namespace vx {
 
-inline constexpr uint16_t LZW_TABLE_SIZE = 8192;  // codes of up to 13 bits
+inline constexpr int16_t CLEAR_CODE = 256;
+inline constexpr uint16_t LZW_TABLE_SIZE = 1u << MAX_CODE_WIDTH;
 inline constexpr uint16_t LZW_STACK_SIZE = 8192;
-inline constexpr uint16_t LZW_MAX_WIDTH = 13;
-inline constexpr uint16_t LZW_CARRY_SIZE = LZW_MAX_WIDTH;  // one group at the widest
+inline constexpr uint16_t LZW_CARRY_SIZE = MAX_CODE_WIDTH;  // one group at the widest
 
-enum LzwResumePoint : uint16_t {
-    LZW_RESUME_START = 0,
-    LZW_RESUME_EMIT_STRING = 1,
-    LZW_RESUME_EMIT_REPEAT = 2,
-    LZW_RESUME_CARRY = 3,
-    LZW_RESUME_CODE_READY = 4,
+// The modes of lzwExpand. The first five are its resume points, the values
+// stored in resumePoint: each says what the call that stopped there was
+// waiting for. The others are passed through within a call, never stored.
+enum LzwMode : uint16_t {
+    LZW_RESUME_START = 0,        // the member's first input: nextGroup is set from it
+    LZW_RESUME_EMIT_STRING = 1,  // room: bytes of a string are still on the decode stack
+    LZW_RESUME_EMIT_REPEAT = 2,  // room: copies of lastByte are still owed
+    LZW_RESUME_CARRY = 3,        // input: a group was cut off, its bytes so far in carryBytes
+    LZW_RESUME_CODE_READY = 4,   // room: currentCode waits to be processed
+    LZW_PROCESS_CODE = 5,        // currentCode is processed (step P), room being left
+    LZW_NEXT_CODE = 6,           // the next code is read (step R)
 };
 
 // The working variables, copied into the call's own storage at entry and
@@ -56,17 +62,19 @@ struct LzwState {
     uint16_t carryCount;
     uint16_t maxWidth;
     // 0 while every entry of the member has a prefix below its own code, so
-    // that every walk ends at a byte within the stack's size. Set for good
-    // once a damaged stream makes an entry whose prefix is not assigned yet;
-    // from then on every walk is bounded and kept inside the table.
+    // that every walk ends at a byte within the stack's size and the fast
+    // path may walk without checks. Set for good once a damaged stream makes
+    // an entry whose prefix is not assigned yet; from then on every code is
+    // processed by the machine, whose walks are bounded and kept inside the
+    // table.
     uint16_t strayPrefix;
 };
 
 // Host pointers make the record wider than on the original machine; the
 // block still has room for it.
 static_assert(sizeof(LzwState) <= STATE_BLOCK_SIZE);
-// Strings go out eight bytes a move and may be read up to seven bytes past
-// the stack's end.
+// The fast path moves strings eight bytes a move and may read up to seven
+// bytes past the stack's end.
 static_assert(offsetof(LzwState, decodeStack) + LZW_STACK_SIZE + 7 <= sizeof(LzwState));
 
 // The block begins at offset 0 of its segment, so it is aligned for this.

@@ -1,12 +1,15 @@
-// Feeds an expander step arbitrary packed bytes in pieces and drains it into
-// little room, the sizes drawn from a seed, checking the calling contract at
-// every step. Every chunk and every piece of room is its own exactly sized
-// heap block, so a stray access trips the sanitizer.
+// Feeds an expander step arbitrary packed bytes through the feeding engine,
+// in pieces and into little room, the sizes drawn from a seed, and traps on
+// a broken calling contract. Every chunk and every piece of room is its own
+// exactly sized heap block, so a stray access trips the sanitizer.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "expanders/expander_contract.h"
+#include "expanders/feeding_engine.h"
 
 namespace vx::fuzz {
 
@@ -22,46 +25,66 @@ struct Pieces {
     }
 };
 
-// step(input, &inCount, output, &outCount, lastChunk) -> finished. Runs until
-// the step finishes, or quietly stops once 8 MiB came out (enough to see the
-// contract kept, short of slow units); traps on a broken contract or on more
-// output than bound.
-template <class Step>
-void feedExpander(Step step, const uint8_t* packed, size_t packedSize, Pieces pieces, size_t bound) {
-    constexpr size_t enough = size_t{8} << 20;
-    if (pieces.state == 0) pieces.state = 1;
-    size_t produced = 0;
+struct Feed {
+    Pieces pieces;
+    const uint8_t* packed;
+    size_t packedSize;
     size_t position = 0;
-    while (true) {
-        size_t chunkSize = pieces.maxChunk == 0 ? packedSize - position : pieces.next(pieces.maxChunk);
-        if (chunkSize > packedSize - position) chunkSize = packedSize - position;
-        if (chunkSize > 0xFFFF) chunkSize = 0xFFFF;
-        const std::vector<uint8_t> chunk(packed + position, packed + position + chunkSize);
-        position += chunkSize;
-        const uint16_t lastChunk = (chunkSize == 0 || position == packedSize) ? 1 : 0;
-        size_t offset = 0;
-        uint16_t finished = 0;
-        do {
-            const auto handed = static_cast<uint16_t>(chunk.size() - offset);
-            const auto room = static_cast<uint16_t>(pieces.next(pieces.maxRoom));
-            std::vector<uint8_t> out(room);
-            uint16_t inCount = handed;
-            uint16_t outCount = room;
-            finished = step(chunk.data() + offset, &inCount, out.data(), &outCount, lastChunk);
-            if (inCount > handed || outCount > room || finished > 1) __builtin_trap();
-            if (finished == 1 && inCount != handed) __builtin_trap();
-            // A call that stops has used up its input or its room, and made progress.
-            if (finished == 0 && inCount != handed && outCount != room) __builtin_trap();
-            if (finished == 0 && inCount == 0 && outCount == 0 && (handed != 0 || lastChunk)) {
-                __builtin_trap();
-            }
-            offset += inCount;
-            produced += outCount;
-            if (produced > bound) __builtin_trap();
-            if (produced > enough) return;
-        } while (offset < chunk.size());
-        if (finished) return;
-    }
+    size_t produced = 0;
+    size_t bound;
+    std::vector<uint8_t> chunk;
+    std::vector<uint8_t> room;
+};
+
+// Enough output to see the contract kept, short of slow units.
+inline constexpr size_t ENOUGH_OUTPUT = size_t{8} << 20;
+
+inline uint16_t readPiece(void* at, uint16_t ask, const uint8_t** chunk, uint16_t* count) {
+    Feed& feed = *static_cast<Feed*>(at);
+    size_t size = feed.pieces.maxChunk == 0 ? feed.packedSize - feed.position
+                                            : feed.pieces.next(feed.pieces.maxChunk);
+    if (size > ask) size = ask;
+    feed.chunk = std::vector<uint8_t>(feed.packed + feed.position, feed.packed + feed.position + size);
+    feed.position += size;
+    *chunk = feed.chunk.data();
+    *count = static_cast<uint16_t>(size);
+    return 0;
+}
+
+inline uint8_t* roomPiece(void* at, uint16_t* room) {
+    Feed& feed = *static_cast<Feed*>(at);
+    *room = static_cast<uint16_t>(feed.pieces.next(feed.pieces.maxRoom));
+    feed.room = std::vector<uint8_t>(*room);
+    return feed.room.data();
+}
+
+inline uint16_t checkPiece(void* at, const StepRecord& step, const uint8_t*) {
+    Feed& feed = *static_cast<Feed*>(at);
+    if (checkStep(step) != STEP_KEPT_CONTRACT) __builtin_trap();
+    feed.produced += step.produced;
+    if (feed.produced > feed.bound) __builtin_trap();
+    return feed.produced > ENOUGH_OUTPUT ? 1 : 0;
+}
+
+// Runs until the step finishes, or quietly stops once ENOUGH_OUTPUT came
+// out; traps on a broken contract or on more output than bound.
+inline void feedExpander(ExpanderStep step, uint8_t* state, const uint8_t* packed, size_t packedSize,
+                         Pieces pieces, size_t bound) {
+    if (pieces.state == 0) pieces.state = 1;
+    Feed feed{pieces, packed, packedSize, 0, 0, bound, {}, {}};
+    const Feeder feeder{.step = step,
+                        .state = state,
+                        .packedSize = static_cast<uint32_t>(packedSize),
+                        .inputSize = 0xFFFF,
+                        .window = nullptr,
+                        .windowSize = 0,
+                        .callbacks = {.context = &feed,
+                                      .read = readPiece,
+                                      .flush = nullptr,
+                                      .stepped = checkPiece,
+                                      .room = roomPiece}};
+    FeedingLoop loop{};
+    feedMember(feeder, loop);
 }
 
 }  // namespace vx::fuzz

@@ -22,10 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // count of 255 behind the run-length stage.
     const size_t items = (size - HEADER_SIZE) * 8 + 1;
     const size_t bound = items * 7936 * 255;
-    const auto step = [&state](const uint8_t* input, uint16_t* inCount, uint8_t* output,
-                               uint16_t* outCount, uint16_t lastChunk) {
-        return vx::adaptiveExpand(input, inCount, output, outCount, state.data(), lastChunk);
-    };
-    vx::fuzz::feedExpander(step, data + HEADER_SIZE, size - HEADER_SIZE, pieces, bound);
+    vx::fuzz::feedExpander(vx::adaptiveExpand, state.data(), data + HEADER_SIZE, size - HEADER_SIZE,
+                           pieces, bound);
     return 0;
 }

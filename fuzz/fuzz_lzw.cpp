@@ -27,10 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // count of 255 behind the run-length stage.
     const size_t codes = (size - 5) * 8 / 9 + 1;
     const size_t bound = codes * 8192 * ((mode & 1) ? 255 : 1);
-    const auto step = [](const uint8_t* input, uint16_t* inCount, uint8_t* output, uint16_t* outCount,
-                         uint16_t lastChunk) {
-        return vx::lzwExpand(input, inCount, output, outCount, block.data(), lastChunk);
-    };
-    vx::fuzz::feedExpander(step, data + 5, size - 5, pieces, bound);
+    vx::fuzz::feedExpander(vx::lzwExpand, block.data(), data + 5, size - 5, pieces, bound);
     return 0;
 }

@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   data[3] < 128 ? data[3] % 8u + 1 : 4096u};
     // lastByte carries over from whatever member ran before.
     vx::rleReset();
-    vx::fuzz::feedExpander(vx::rleExpand, data + 4, size - 4, pieces, (size - 4) * 255);
+    vx::fuzz::feedExpander(vx::runLengthStep, nullptr, data + 4, size - 4, pieces, (size - 4) * 255);
     return 0;
 }

@@ -7,7 +7,7 @@
 #include "driver/member_extraction.h"
 #include "expanders/adaptive_expander.h"
 #include "expanders/expander_contract.h"
-#include "expanders/lzw_expander.h"
+#include "expanders/feeding_engine.h"
 
 namespace vx::pack {
 
@@ -16,13 +16,40 @@ namespace {
 // As large as the extractor's buffers get on the host.
 constexpr size_t INPUT_SIZE = 65024;
 constexpr size_t OUTPUT_SIZE = 65024;
-constexpr uint16_t FLUSH_ROOM = 20;
-constexpr uint16_t MAX_STEP_ROOM = 4096;
-constexpr uint8_t MAX_CODE_WIDTH = 13;
 
-uint16_t runLengthStep(const uint8_t* input, uint16_t* inputCount, uint8_t* output,
-                       uint16_t* outputRoom, uint8_t*, uint16_t lastChunk) {
-    return rleExpand(input, inputCount, output, outputRoom, lastChunk);
+// Where the feeding engine stops short of the member's end.
+enum Stop : uint16_t { GO_ON = 0, EXPANDER_FAULT, TOO_LONG };
+
+struct Expansion {
+    std::span<const uint8_t> packed;  // the member's bytes, up to the end of the file
+    size_t readAt;
+    uint8_t* input;                   // the input buffer, INPUT_SIZE bytes
+    uint32_t originalSize;
+    MemberTest& result;
+};
+
+uint16_t readPacked(void* at, uint16_t ask, const uint8_t** chunk, uint16_t* count) {
+    Expansion& expansion = *static_cast<Expansion*>(at);
+    const size_t n = std::min<size_t>(ask, expansion.packed.size() - expansion.readAt);
+    if (n != 0) std::memcpy(expansion.input, expansion.packed.data() + expansion.readAt, n);
+    *chunk = expansion.input;
+    *count = static_cast<uint16_t>(n);
+    expansion.readAt += n;
+    return GO_ON;
+}
+
+// Nothing is written.
+uint16_t writeNothing(void*, const uint8_t*, uint16_t) { return GO_ON; }
+
+uint16_t checkStepDone(void* at, const StepRecord& step, const uint8_t* produced) {
+    Expansion& expansion = *static_cast<Expansion*>(at);
+    // A step that breaks its contract would send the extractor's loop astray
+    // or round forever.
+    if (checkStep(step) != STEP_KEPT_CONTRACT) return EXPANDER_FAULT;
+    MemberTest& result = expansion.result;
+    result.crc = crc16Update(produced, step.produced, result.crc);
+    result.produced += step.produced;
+    return result.produced > expansion.originalSize ? TOO_LONG : GO_ON;
 }
 
 }  // namespace
@@ -59,93 +86,45 @@ MemberTest ArchiveTester::test(const MemberHeader& header, std::span<const uint8
     }
     uint32_t packedSize = header.packedSize;
     size_t readAt = 0;
-    ExpanderStep step = nullptr;
-    uint8_t* state = state_.data();
-    switch (header.method) {
-        case METHOD_STORED: break;
-        case METHOD_RUN_LENGTH:
-            rleReset();
-            step = runLengthStep;
-            break;
-        case METHOD_LZW_RLE:
-            // The width byte is read whatever packedSize says, as the extractor does.
-            if (following.empty()) {
-                result.verdict = MemberVerdict::NoWidthByte;
-                return result;
-            }
-            result.width = following[0];
-            readAt = 1;
-            if (result.width > MAX_CODE_WIDTH) {
-                result.verdict = MemberVerdict::TooManyBits;
-                return result;
-            }
-            lzwInit(state, result.width, 1);
-            packedSize -= 1;
-            step = lzwExpand;
-            break;
-        case METHOD_LZW:
-            lzwInit(state, MAX_CODE_WIDTH, 0);
-            step = lzwExpand;
-            break;
-        case METHOD_ADAPTIVE:
-            adaptiveInit(state);
-            step = adaptiveExpand;
-            break;
-        default: result.verdict = MemberVerdict::Unsupported; return result;
+    const ExpanderStep step = stepFor(header.method);
+    if (step == nullptr && header.method != METHOD_STORED) {
+        result.verdict = MemberVerdict::Unsupported;
+        return result;
     }
+    if (header.method == METHOD_LZW_RLE) {
+        // The width byte is read whatever packedSize says, as the extractor does.
+        if (following.empty()) {
+            result.verdict = MemberVerdict::NoWidthByte;
+            return result;
+        }
+        result.width = following[0];
+        readAt = 1;
+        if (result.width > MAX_CODE_WIDTH) {
+            result.verdict = MemberVerdict::TooManyBits;
+            return result;
+        }
+        packedSize -= 1;
+    }
+    startExpander(header.method, state_.data(), result.width);
 
-    uint32_t packedRead = 0;
-    uint16_t outFill = 0;
-    uint16_t finished = 0;
-    do {
-        const uint32_t wanted = packedSize - packedRead;
-        const size_t n = std::min({size_t{wanted}, INPUT_SIZE, following.size() - readAt});
-        if (n != 0) std::memcpy(input_.data(), following.data() + readAt, n);
-        readAt += n;
-        packedRead += static_cast<uint32_t>(n);
-        auto chunkLeft = static_cast<uint16_t>(n);
-        const uint16_t lastChunk = (n == 0 || packedRead == packedSize) ? 1 : 0;
-        uint16_t inOffset = 0;
-        do {
-            uint16_t inCount = chunkLeft;
-            uint16_t outCount = 0;
-            const uint8_t* produced = nullptr;
-            if (step == nullptr) {
-                outCount = chunkLeft;
-                produced = input_.data();
-                finished = lastChunk;
-            } else {
-                size_t room = OUTPUT_SIZE - outFill;
-                if (room <= FLUSH_ROOM) {
-                    outFill = 0;
-                    room = OUTPUT_SIZE;
-                }
-                const auto given = static_cast<uint16_t>(std::min<size_t>(room, MAX_STEP_ROOM));
-                outCount = given;
-                produced = output_.data() + outFill;
-                finished = step(input_.data() + inOffset, &inCount, output_.data() + outFill,
-                                &outCount, state, lastChunk);
-                // Counts beyond what was handed over, or a step that neither
-                // consumes nor produces yet wants to go on, would send the
-                // extractor's loop astray or round forever.
-                if (inCount > chunkLeft || outCount > given ||
-                    (finished == 0 && inCount == 0 && outCount == 0)) {
-                    result.verdict = MemberVerdict::ExpanderFault;
-                    return result;
-                }
-                outFill = static_cast<uint16_t>(outFill + outCount);
-                inOffset = static_cast<uint16_t>(inOffset + inCount);
-            }
-            result.crc = crc16Update(produced, outCount, result.crc);
-            result.produced += outCount;
-            if (result.produced > header.originalSize) {
-                result.verdict = MemberVerdict::SizeMismatch;
-                return result;
-            }
-            chunkLeft = static_cast<uint16_t>(chunkLeft - inCount);
-        } while (chunkLeft != 0);
-    } while (finished == 0);
-
+    Expansion expansion{following, readAt, input_.data(), header.originalSize, result};
+    const Feeder feeder{.step = step,
+                        .state = state_.data(),
+                        .packedSize = packedSize,
+                        .inputSize = static_cast<uint16_t>(INPUT_SIZE),
+                        .window = output_.data(),
+                        .windowSize = static_cast<uint16_t>(OUTPUT_SIZE),
+                        .callbacks = {.context = &expansion,
+                                      .read = readPacked,
+                                      .flush = writeNothing,
+                                      .stepped = checkStepDone,
+                                      .room = nullptr}};
+    FeedingLoop loop{};
+    switch (feedMember(feeder, loop)) {
+        case EXPANDER_FAULT: result.verdict = MemberVerdict::ExpanderFault; return result;
+        case TOO_LONG: result.verdict = MemberVerdict::SizeMismatch; return result;
+        default: break;
+    }
     if (result.crc != header.crc) {
         result.verdict = MemberVerdict::CrcMismatch;
     } else if (result.produced != header.originalSize) {

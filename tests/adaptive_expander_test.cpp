@@ -261,7 +261,7 @@ TEST(AdaptiveExpander, RepeatOwedWhenTheRoomRunsOut) {
     EXPECT_EQ(first.result, 0);
     EXPECT_EQ(first.output, std::vector<uint8_t>(51, 'z'));
     EXPECT_EQ(int{member.state().resumePoint}, RESUME_EMIT_REPEAT);
-    EXPECT_EQ(int{member.state().record.pendingRepeats}, 149);
+    EXPECT_EQ(int{member.state().work.pendingRepeats}, 149);
     const auto rest = std::span(packed).subspan(first.consumed);
     const auto second = member.call(rest, 4096, 1);
     EXPECT_EQ(second.result, 1);
@@ -350,7 +350,7 @@ TEST(AdaptiveExpander, ModeSwitchesAtTheThreshold) {
         ASSERT_EQ(call.result, 0);
         consumed += call.consumed;
         output.insert(output.end(), call.output.begin(), call.output.end());
-        const AdaptiveWorkRecord& r = member.state().record;
+        const AdaptiveWorkRecord& r = member.state().work;
         EXPECT_EQ(int{member.state().resumePoint}, RESUME_NEXT_ITEM);
         EXPECT_EQ(int{r.flaggedMode}, stop.flaggedMode);
         EXPECT_EQ(int{r.codeWidth}, stop.codeWidth);
@@ -401,9 +401,9 @@ TEST(AdaptiveExpander, FirstRecyclingSearch) {
             member.call(packed, static_cast<uint16_t>(throughFirstSearch), 1);
         ASSERT_EQ(first.result, 0);
         const AdaptiveState& s = member.state();
-        EXPECT_EQ(int{s.record.highestCode}, ADAPTIVE_MAX_CODE);
-        EXPECT_EQ(int{s.record.codeWidth}, 13);
-        EXPECT_EQ(int{s.record.recyclePosition}, 1);
+        EXPECT_EQ(int{s.work.highestCode}, ADAPTIVE_MAX_CODE);
+        EXPECT_EQ(int{s.work.codeWidth}, 13);
+        EXPECT_EQ(int{s.work.recyclePosition}, 1);
         EXPECT_EQ(int{s.prefixTable[c.slot]}, -1 - letter(7936));
         EXPECT_EQ(s.suffixTable[c.slot], letter(7937));
         EXPECT_EQ(s.usageTable[c.slot], USAGE_ASSIGNED);
@@ -473,7 +473,7 @@ TEST(AdaptiveExpander, CorpusArchive) {
             const auto watched = [&](const uint8_t* in, uint16_t* inCount, uint8_t* out,
                                      uint16_t* room, uint16_t last) {
                 const uint16_t result = adaptiveExpand(in, inCount, out, room, member.block.data(), last);
-                const uint8_t now = member.state().record.flaggedMode;
+                const uint8_t now = member.state().work.flaggedMode;
                 if (result == 0 && now != mode) ++(now ? toFlagged : toShared);
                 mode = now;
                 return result;

@@ -1,6 +1,6 @@
-// Once the table is full the expander runs items in a loop of its own per
-// layout, finds recycled slots sixteen counters at a time and writes repeats
-// inside strings as fills. The encoder keeps a dictionary of its own in step
+// Once the table is full the fast path runs its item loop in either layout,
+// finds recycled slots sixteen counters at a time and writes repeats inside
+// strings as fills. The encoder keeps a dictionary of its own in step
 // with the expander's, so any slip in those paths shows as output that
 // differs from the original.
 #include <gtest/gtest.h>

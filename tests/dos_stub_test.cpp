@@ -238,21 +238,36 @@ TEST(DosStub, OpensItsOwnFileByThePathDosGivesElseByItsName) {
     EXPECT_EQ(namesIn(drive / "DOS2"), (std::set<std::string>{"VELDORAX.EXE", "DECOY.TXT"}));
 }
 
+// KiB that DOS gives the program's own block: the segment prefix, the image
+// and what the MZ header asks for behind it (data and stack).
+double programBlockKib() {
+    const std::vector<uint8_t> stub = readFileBytes(dosStubPath());
+    const auto word = [&](size_t at) { return static_cast<unsigned>(stub[at] | stub[at + 1] << 8); };
+    const unsigned fileBytes = (word(4) - 1) * 512 + (word(2) == 0 ? 512 : word(2));
+    const unsigned imageBytes = fileBytes - word(8) * 16;
+    return (256.0 + imageBytes + word(10) * 16.0) / 1024;
+}
+
 TEST(DosStub, TooLittleMemoryIsReported) {
     SKIP_WITHOUT_DOSBOX();
     TempDir root;
     const fs::path drive = root / "C";
     prepare(drive, {"MEMORY", twoFiles(), {}});
     DosBoxSession dos(drive);
-    // DOSBox's LOADFIX holds memory until -F. Of its 632 KiB free, 560 held
-    // leave too little for the state block beside a stub of about 38 KB, 540
-    // enough for it but not for the buffers.
-    const size_t noState = dos.addRun("MEMORY", "", "", "LOADFIX -560", "LOADFIX -F");
-    const size_t noBuffers = dos.addRun("MEMORY", "", "", "LOADFIX -540", "LOADFIX -F");
+    // DOSBox's LOADFIX holds memory until -F; 632 KiB are free before it.
+    // Beside the program's own block the state block needs 39.3 KiB, then
+    // the input buffer's share of what is left at least 13.7 KiB (878
+    // paragraphs): holding the first figure's worth less 8 leaves too little
+    // for the state block, holding the middle of the second window enough
+    // for it but not for the buffers.
+    const double left = 632 - programBlockKib();
+    const auto hold = [](double kib) { return "LOADFIX -" + std::to_string(static_cast<int>(kib)); };
+    const size_t noState = dos.addRun("MEMORY", "", "", hold(left - 39.3 + 8), "LOADFIX -F");
+    const size_t noBuffers = dos.addRun("MEMORY", "", "", hold(left - 39.3 - 13.7 / 2), "LOADFIX -F");
     dos.run();
     for (const size_t run : {noState, noBuffers}) {
-        EXPECT_EQ(dos.output(run), "Insufficient Memory\r\n");
-        EXPECT_EQ(dos.errorLevel(run), 2);
+        EXPECT_EQ(dos.output(run), "Insufficient Memory\r\n") << run;
+        EXPECT_EQ(dos.errorLevel(run), 2) << run;
     }
     EXPECT_EQ(namesIn(drive / "MEMORY"), std::set<std::string>{"VELDORAX.EXE"});
 }

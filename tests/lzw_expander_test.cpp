@@ -317,6 +317,23 @@ TEST_F(LzwExpanderTest, PrefixLoopEndsTheMember) {
     }
 }
 
+// A code one above the next free code is taken as the last string and its
+// first byte, and as previousCode it then equals nextFree: the entry that
+// the next code makes points at itself. Walking it must end the member as
+// any loop does, whatever part of the expander walks it.
+TEST_F(LzwExpanderTest, EntryThatPointsAtItselfEndsTheMember) {
+    // 259 while nextFree is 258: B and B; entry 258 = (66, 'B'). Then 65
+    // makes entry 259 = (259, 'A'), which the second 259 walks.
+    const auto packed = CodePacker().put({65, 66, 259, 65, 259, 66, 67}).bytes();
+    for (const auto& [feedingName, feeding] : feedings()) {
+        SCOPED_TRACE(feedingName);
+        const ExpansionRun run = expand(packed, METHOD9, feeding);
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.output, textBytes("ABBBA"));
+        EXPECT_EQ(run.packedConsumed, packed.size());
+    }
+}
+
 // The block may hold anything another member left; a walk that leads out of
 // the tables ends the member instead of reading beyond them.
 TEST_F(LzwExpanderTest, WalkIntoLeftoversOutsideTheTableEndsTheMember) {

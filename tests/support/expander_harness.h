@@ -1,5 +1,5 @@
-// Drives an expander step the way the expansion loop does, with chosen or
-// random chunk sizes and room, and checks the calling contract on every step.
+// Drives an expander step through the feeding engine, with chosen or random
+// chunk sizes and room, and checks the calling contract on every step.
 // Every chunk and every piece of room is its own exactly sized heap block, so
 // that a read or write outside them trips AddressSanitizer.
 #pragma once
@@ -8,6 +8,8 @@
 #include <functional>
 #include <span>
 #include <vector>
+
+#include "expanders/expander_contract.h"
 
 namespace vx::test {
 
@@ -28,15 +30,6 @@ struct Feeding {
     size_t maxRandomChunk = 0;
     uint16_t minRandomRoom = 1;
     uint16_t maxRandomRoom = 4096;
-};
-
-struct StepRecord {
-    uint16_t handed;
-    uint16_t consumed;
-    uint16_t room;
-    uint16_t produced;
-    uint16_t lastChunk;
-    uint16_t result;
 };
 
 struct ExpansionRun {
