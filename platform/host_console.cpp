@@ -1,11 +1,13 @@
 #include "platform/host_console.h"
 
-#include <langinfo.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 
 #include "platform/host_code_page.h"
 #include "platform/host_terminal.h"
@@ -22,10 +24,21 @@ bool consoleInUtf8 = false;
 // Read by the signal handler.
 volatile sig_atomic_t lineOpen = 0;
 
+// What the locale's character set is, read from the environment as the
+// locale functions would (LC_ALL, then LC_CTYPE, then LANG): loading the
+// locale itself would cost more than a whole small extraction.
 bool localeIsUtf8() {
-    const char* codeset = nl_langinfo(CODESET);
-    return codeset != nullptr &&
-           (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+    const char* locale = nullptr;
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        locale = getenv(name);
+        if (locale != nullptr && locale[0] != '\0') break;
+        locale = nullptr;
+    }
+    if (locale == nullptr) return false;
+    const char* codeset = strchr(locale, '.');
+    if (codeset == nullptr) return false;
+    ++codeset;
+    return strncasecmp(codeset, "UTF-8", 5) == 0 || strncasecmp(codeset, "UTF8", 4) == 0;
 }
 
 void writeAll(const uint8_t* bytes, size_t count) {

@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "platform/host_console.h"
 #include "platform/host_directory.h"
@@ -26,9 +24,34 @@ namespace {
 
 MemoryArena arena;
 uint16_t programBlock = 0;
-std::vector<std::string> words;
-std::string programPathText;
-bool programPathKnown = false;
+// Copies of the arguments and the program's path, so that they outlive
+// whatever the caller handed over. The C library's allocator only: the
+// program must not need the C++ library's (loading it would cost more than
+// a small extraction takes).
+char** words = nullptr;
+size_t wordCount = 0;
+char* programPathText = nullptr;
+
+void forgetStartData() {
+    for (size_t i = 0; i < wordCount; ++i) std::free(words[i]);
+    std::free(words);
+    words = nullptr;
+    wordCount = 0;
+    std::free(programPathText);
+    programPathText = nullptr;
+}
+
+void keepStartData(int argc, const char* const* argv, const char* programPath) {
+    forgetStartData();
+    const size_t count = argc > 1 ? static_cast<size_t>(argc - 1) : 0;
+    words = static_cast<char**>(std::calloc(count + 1, sizeof(char*)));
+    for (size_t i = 0; words != nullptr && i < count && argv[i + 1] != nullptr; ++i) {
+        words[i] = strdup(argv[i + 1]);
+        if (words[i] == nullptr) break;
+        wordCount = i + 1;
+    }
+    if (programPath != nullptr) programPathText = strdup(programPath);
+}
 
 DosResult hostAllocateMemory(DosServices*, uint16_t paragraphs) {
     return arena.allocate(paragraphs);
@@ -43,14 +66,15 @@ uint8_t* hostSegmentAddress(DosServices*, uint16_t segment) { return arena.addre
 uint16_t hostProgramSegment(DosServices*) { return programBlock; }
 
 DosResult hostProgramPath(DosServices*, char* buffer, uint16_t size) {
-    if (!programPathKnown) return {DOS_INVALID_FUNCTION, 0};
-    if (programPathText.size() + 1 > size) return {DOS_PATH_NOT_FOUND, 0};
-    std::memcpy(buffer, programPathText.c_str(), programPathText.size() + 1);
-    return {DOS_OK, static_cast<uint16_t>(programPathText.size())};
+    if (programPathText == nullptr) return {DOS_INVALID_FUNCTION, 0};
+    const size_t length = std::strlen(programPathText);
+    if (length + 1 > size) return {DOS_PATH_NOT_FOUND, 0};
+    std::memcpy(buffer, programPathText, length + 1);
+    return {DOS_OK, static_cast<uint16_t>(length)};
 }
 
 const char* hostCommandWord(DosServices*, uint16_t index) {
-    return index < words.size() ? words[index].c_str() : nullptr;
+    return index < wordCount ? words[index] : nullptr;
 }
 
 char hostSwitchCharacter(DosServices*) { return '-'; }
@@ -109,10 +133,7 @@ DosServices* startHostPlatform(int argc, const char* const* argv, const HostOpti
     installSignalHandlers();
 
     programBlock = arena.reset(options.arenaParagraphs);
-    words.clear();
-    for (int i = 1; i < argc && argv[i] != nullptr; ++i) words.emplace_back(argv[i]);
-    programPathKnown = options.programPath != nullptr;
-    programPathText = programPathKnown ? options.programPath : "";
+    keepStartData(argc, argv, options.programPath);
     return &hostServices;
 }
 

@@ -13,7 +13,8 @@ inline constexpr uint32_t DEFAULT_ARENA_PARAGRAPHS = 40960;
 // How console output reaches the host's descriptor.
 enum class ConsoleEncoding {
     // UTF-8 when the console is a terminal or the locale's character set is
-    // UTF-8, else the DOS bytes.
+    // UTF-8 (LC_ALL, LC_CTYPE or LANG, the first that is set), else the DOS
+    // bytes.
     Automatic,
     // The DOS bytes unchanged, as DOS writes them to a redirected file.
     DosBytes,
