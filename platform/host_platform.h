@@ -28,7 +28,7 @@ struct HostOptions {
     int keyboardFd = 0;  // where readKeyWithEcho reads
     // Size of the memory arena; tests shrink it to reach a lack of memory.
     uint32_t arenaParagraphs = DEFAULT_ARENA_PARAGRAPHS;
-    ConsoleEncoding consoleEncoding = ConsoleEncoding::Automatic;
+    ConsoleEncoding consoleEncoding = ConsoleEncoding::DosBytes;
     // What programPath gives (a host path); none: the host cannot tell.
     const char* programPath = nullptr;
 };

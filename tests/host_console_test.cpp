@@ -170,6 +170,7 @@ TEST(HostConsole, TerminalGetsSingleKeysAndUtf8) {
     HostOptions options;
     options.consoleFd = terminal.slave;
     options.keyboardFd = terminal.slave;
+    options.consoleEncoding = ConsoleEncoding::Automatic;  // a terminal: UTF-8
     const char* argv[] = {"veldorax"};
     installDosServices(startHostPlatform(1, argv, options));
 
