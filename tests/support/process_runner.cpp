@@ -116,21 +116,28 @@ ProcessResult runSelfExtractor(const std::filesystem::path& dir,
     return runProcess(dir / "VELDORAX.EXE", arguments, dir, input);
 }
 
-ProcessResult runHeldSelfExtractor(const std::filesystem::path& dir, const std::string& input,
-                                   const std::function<void()>& whileHeld) {
-    TempDir scratch;
-    writeFileBytes(scratch / "stdin", bytesOf(input));
-    const std::string stdinPath = (scratch / "stdin").string();
+namespace {
+
+// A stub started on a console pipe that the test reads when it chooses.
+struct StubOnPipe {
+    pid_t pid;
+    int console;
+};
+
+// Starts dir/VELDORAX.EXE from dir under LC_ALL=C with standard input from
+// inputPath and a console pipe of pipeSize bytes (the system's size for 0).
+StubOnPipe startOnConsolePipe(const std::filesystem::path& dir, const std::string& inputPath,
+                              int pipeSize) {
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-    if (::fcntl(out[1], F_SETPIPE_SZ, static_cast<int>(HELD_CONSOLE_SIZE)) != static_cast<int>(HELD_CONSOLE_SIZE)) {
+    if (pipeSize != 0 && ::fcntl(out[1], F_SETPIPE_SZ, pipeSize) != pipeSize) {
         throw std::runtime_error("pipe size not set");
     }
     const std::string program = (dir / "VELDORAX.EXE").string();
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-        const int in = ::open(stdinPath.c_str(), O_RDONLY);
+        const int in = ::open(inputPath.c_str(), O_RDONLY);
         if (in < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
         ::dup2(in, 0);
         ::dup2(out[1], 1);
@@ -141,74 +148,73 @@ ProcessResult runHeldSelfExtractor(const std::filesystem::path& dir, const std::
         ::_exit(127);
     }
     ::close(out[1]);
+    return {pid, out[0]};
+}
+
+void noteEnd(int status, ProcessResult& result) {
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+}
+
+// Waits until the stub has filled its console to within slack bytes and
+// blocks writing; false (with how it ended in result) when it ended first.
+bool awaitBlocked(const StubOnPipe& stub, int slack, ProcessResult& result) {
+    const int capacity = ::fcntl(stub.console, F_GETPIPE_SZ);
     for (int waited = 0; waited < 3000; ++waited) {
         int pending = 0;
-        ::ioctl(out[0], FIONREAD, &pending);
-        if (pending >= static_cast<int>(HELD_CONSOLE_SIZE)) break;
+        ::ioctl(stub.console, FIONREAD, &pending);
+        if (pending >= capacity - slack) break;
+        int status = 0;
+        if (::waitpid(stub.pid, &status, WNOHANG) == stub.pid) {
+            ::close(stub.console);
+            noteEnd(status, result);
+            return false;
+        }
         ::usleep(10000);
     }
     ::usleep(50000);  // let it settle in the blocked write
-    whileHeld();
-    ProcessResult result;
+    return true;
+}
+
+// Reads the console to its end, which also unblocks the stub, and waits for it.
+void finish(const StubOnPipe& stub, ProcessResult& result) {
     bool open = true;
-    while (open) drainInto(out[0], result.output, open);
-    ::close(out[0]);
+    while (open) drainInto(stub.console, result.output, open);
+    ::close(stub.console);
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    ::waitpid(stub.pid, &status, 0);
+    noteEnd(status, result);
+}
+
+}  // namespace
+
+ProcessResult runHeldSelfExtractor(const std::filesystem::path& dir, const std::string& input,
+                                   const std::function<void()>& whileHeld) {
+    TempDir scratch;
+    writeFileBytes(scratch / "stdin", bytesOf(input));
+    const StubOnPipe stub =
+        startOnConsolePipe(dir, (scratch / "stdin").string(), static_cast<int>(HELD_CONSOLE_SIZE));
+    ProcessResult result;
+    if (!awaitBlocked(stub, 0, result)) return result;
+    whileHeld();
+    finish(stub, result);
     return result;
 }
 
 ProcessResult runStoppedSelfExtractor(const std::filesystem::path& dir, int signal,
                                       bool* temporarySeen) {
-    int out[2];
-    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
-    const std::string program = (dir / "VELDORAX.EXE").string();
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        if (in < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
-        ::dup2(in, 0);
-        ::dup2(out[1], 1);
-        ::close(out[0]);
-        ::close(out[1]);
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    const int capacity = ::fcntl(out[0], F_GETPIPE_SZ);
+    const StubOnPipe stub = startOnConsolePipe(dir, "/dev/null", 0);
     ProcessResult result;
-    for (int waited = 0; waited < 3000; ++waited) {
-        int pending = 0;
-        ::ioctl(out[0], FIONREAD, &pending);
-        if (pending >= capacity - 64) break;
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            ::close(out[0]);
-            if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-            return result;  // ended before it could be stopped
-        }
-        ::usleep(10000);
-    }
-    ::usleep(50000);  // let it settle in the blocked write
+    if (!awaitBlocked(stub, 64, result)) return result;  // ended before it could be stopped
     if (temporarySeen != nullptr) {
         *temporarySeen = false;
         for (const auto& entry : std::filesystem::directory_iterator(dir)) {
             if (entry.path().filename().string().rfind(".vx", 0) == 0) *temporarySeen = true;
         }
     }
-    ::kill(pid, signal);
-    int status = 0;
-    // Reading unblocks a writer that the signal did not end.
-    std::string ignored;
-    bool open = true;
-    while (open) drainInto(out[0], ignored, open);
-    ::waitpid(pid, &status, 0);
-    ::close(out[0]);
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    ::kill(stub.pid, signal);
+    finish(stub, result);
+    result.output.clear();
     return result;
 }
 
