@@ -70,15 +70,18 @@ DosResult hostReplaceFile(DosServices*, const char* from, const char* to) {
     if (const uint16_t error = toHostPaths(from, to, hostFrom, hostTo); error != DOS_OK) {
         return {error, 0};
     }
-    // rename(2) would replace a read-only file too; the read-only rule says no.
-    const WriteTarget target = classifyWriteTarget(hostTo);
-    if (target == WRITE_TARGET_READ_ONLY || target == WRITE_TARGET_DIRECTORY) {
-        return {DOS_ACCESS_DENIED, 0};
-    }
-    // The archive keeps no permission bits: the new file takes the old one's,
-    // less set-user, set-group and sticky, which new contents must not inherit.
     struct stat old;
-    if (lstat(hostTo, &old) == 0 && S_ISREG(old.st_mode)) chmod(hostFrom, old.st_mode & 0777);
+    if (lstat(hostTo, &old) == 0) {
+        // rename(2) would replace a read-only file too; the read-only rule says no.
+        const WriteTarget target = classifyEntry(hostTo, old);
+        if (target == WRITE_TARGET_READ_ONLY || target == WRITE_TARGET_DIRECTORY) {
+            return {DOS_ACCESS_DENIED, 0};
+        }
+        // The archive keeps no permission bits: the new file takes the old
+        // one's, less set-user, set-group and sticky, which new contents
+        // must not inherit.
+        if (S_ISREG(old.st_mode)) chmod(hostFrom, old.st_mode & 0777);
+    }
     if (rename(hostFrom, hostTo) != 0) return {renameError(errno, hostFrom, hostTo), 0};
     forgetPendingTemporaryFile(hostFrom);
     return {DOS_OK, 0};
@@ -100,12 +103,12 @@ DosResult hostFindFirstFile(DosServices*, const char* path, uint16_t attributes)
 DosResult hostGetFileAttributes(DosServices*, const char* path) {
     char hostPath[HOST_PATH_SIZE];
     if (const uint16_t error = toHostPath(path, hostPath); error != DOS_OK) return {error, 0};
-    struct stat status;
-    if (lstat(hostPath, &status) != 0) return {dosErrorForPath(errno, hostPath), 0};
-    switch (classifyWriteTarget(hostPath)) {
-    case WRITE_TARGET_MISSING: return {DOS_FILE_NOT_FOUND, 0};  // gone in between
+    struct stat entry;
+    if (lstat(hostPath, &entry) != 0) return {dosErrorForPath(errno, hostPath), 0};
+    switch (classifyEntry(hostPath, entry)) {
     case WRITE_TARGET_DIRECTORY: return {DOS_OK, DOS_ATTR_DIRECTORY};
     case WRITE_TARGET_READ_ONLY: return {DOS_OK, DOS_ATTR_READ_ONLY};
+    case WRITE_TARGET_MISSING:
     case WRITE_TARGET_OPEN: break;
     }
     return {DOS_OK, 0};

@@ -4,6 +4,8 @@
 // link: replacing it replaces the link, never what it leads to.
 #pragma once
 
+#include <sys/stat.h>
+
 namespace vx {
 
 enum WriteTarget {
@@ -13,6 +15,10 @@ enum WriteTarget {
     WRITE_TARGET_DIRECTORY,
 };
 
+// The entry at hostPath, as lstat(2) found it.
+WriteTarget classifyEntry(const char* hostPath, const struct stat& entry);
+
+// Looks the entry up first.
 WriteTarget classifyWriteTarget(const char* hostPath);
 
 }  // namespace vx
