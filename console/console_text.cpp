@@ -12,6 +12,12 @@ bool consoleMuted = false;
 
 }  // namespace
 
+uint16_t textLength(const char* text) {
+    uint16_t length = 0;
+    while (text[length] != '\0') ++length;
+    return length;
+}
+
 void muteConsole(bool muted) { consoleMuted = muted; }
 
 void writeChar(uint8_t character) {

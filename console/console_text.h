@@ -19,6 +19,9 @@ void writeText(const char* text);
 void writeLine(const char* text);
 void writeChar(uint8_t character);
 
+// The characters of text before its NUL.
+uint16_t textLength(const char* text);
+
 // While muted, nothing reaches the console (a walk that only counts).
 void muteConsole(bool muted);
 

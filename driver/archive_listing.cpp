@@ -7,14 +7,6 @@ namespace vx {
 
 namespace {
 
-uint32_t listedMembers = 0;
-
-uint16_t lengthOf(const char* text) {
-    uint16_t length = 0;
-    while (text[length] != '\0') ++length;
-    return length;
-}
-
 void writeBlanks(uint16_t count) {
     for (; count != 0; --count) writeChar(' ');
 }
@@ -23,7 +15,7 @@ void writeBlanks(uint16_t count) {
 void writeNumber(uint32_t value, uint16_t width, char pad = ' ') {
     char digits[DECIMAL_BUFFER_SIZE];
     formatDecimal(value, digits);
-    for (uint16_t length = lengthOf(digits); length < width; ++length) writeChar(static_cast<uint8_t>(pad));
+    for (uint16_t length = textLength(digits); length < width; ++length) writeChar(static_cast<uint8_t>(pad));
     writeText(digits);
 }
 
@@ -52,14 +44,13 @@ void writeStamp(uint16_t date, uint16_t time) {
 }  // namespace
 
 void writeListingHeading() {
-    listedMembers = 0;
     writeLine("Name            Original    Packed  Method  Date        Time      CRC");
 }
 
 void listMember() {
     const MemberHeader& header = context.header;
     writeText(header.name);
-    writeBlanks(static_cast<uint16_t>(MEMBER_NAME_SIZE - 1 - lengthOf(header.name)));
+    writeBlanks(static_cast<uint16_t>(MEMBER_NAME_SIZE - 1 - textLength(header.name)));
     writeNumber(header.originalSize, 12);
     writeNumber(header.packedSize, 10);
     writeNumber(header.method, 8);
@@ -68,12 +59,11 @@ void listMember() {
     writeBlanks(2);
     writeHex(header.crc);
     writeText(LINE_BREAK);
-    ++listedMembers;
 }
 
-void writeListingTotal() {
-    writeNumber(listedMembers, 0);
-    writeLine(listedMembers == 1 ? " file" : " files");
+void writeListingTotal(uint32_t members) {
+    writeNumber(members, 0);
+    writeLine(members == 1 ? " file" : " files");
 }
 
 }  // namespace vx

@@ -11,6 +11,6 @@ void writeListingHeading();
 // One line for the member in context.header.
 void listMember();
 
-void writeListingTotal();
+void writeListingTotal(uint32_t members);
 
 }  // namespace vx

@@ -19,12 +19,6 @@ bool isNothingFound(uint16_t error) {
     return error == DOS_FILE_NOT_FOUND || error == DOS_PATH_NOT_FOUND || error == DOS_NO_MORE_FILES;
 }
 
-uint16_t lengthOf(const char* text) {
-    uint16_t length = 0;
-    while (text[length] != '\0') ++length;
-    return length;
-}
-
 // Copies text behind what is already in buffer at offset; returns the new end.
 uint16_t append(char* buffer, uint16_t offset, const char* text) {
     while (*text != '\0') buffer[offset++] = *text++;
@@ -131,7 +125,7 @@ void extractMember(const char* targetPrefix) {
         expandMember();
         return;
     }
-    if (lengthOf(targetPrefix) + lengthOf(header.name) >= OUTPUT_PATH_SIZE) {
+    if (textLength(targetPrefix) + textLength(header.name) >= OUTPUT_PATH_SIZE) {
         writeText("Path too long: ");
         writeText(targetPrefix);
         writeLine(header.name);

@@ -106,7 +106,7 @@ void extractArchive(const char* targetPrefix) {
         takeMember(targetPrefix);
         if (context.ExitCode >= 2) return;
     }
-    if (runOptions.mode == RunMode::List) writeListingTotal();
+    if (runOptions.mode == RunMode::List) writeListingTotal(membersSeen);
 }
 
 uint8_t runExtractor() {
