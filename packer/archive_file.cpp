@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "packer/archive_input.h"
+#include "packer/bounded_read.h"
 #include "packer/command_error.h"
 
 namespace vx::pack {

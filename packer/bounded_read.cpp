@@ -1,4 +1,4 @@
-#include "packer/archive_input.h"
+#include "packer/bounded_read.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@ namespace vx::pack {
 
 namespace {
 
-constexpr size_t PIECE = size_t{1} << 20;
+constexpr uint64_t PIECE = uint64_t{1} << 20;
 
 // Closes the descriptor however the reading ends.
 class Descriptor {
@@ -31,6 +31,10 @@ public:
 private:
     int fd_;
 };
+
+[[noreturn]] void cannotRead(const std::filesystem::path& path, const std::string& why) {
+    throw CommandError("cannot read " + quotedName(path) + ": " + why);
+}
 
 bool beginsWithRecord(const std::vector<uint8_t>& bytes) {
     return !bytes.empty() && (bytes[0] == MEMBER_MARKER || bytes[0] == TEXT_MARKER);
@@ -49,47 +53,52 @@ bool holdsConfigSignature(const std::vector<uint8_t>& bytes, size_t within) {
 
 }  // namespace
 
-std::vector<uint8_t> readArchiveInput(const std::filesystem::path& path) {
+std::optional<std::vector<uint8_t>> readWholeFile(const std::filesystem::path& path, uint64_t limit,
+                                                  const PieceCheck& check) {
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) throw CommandError("cannot read " + quotedName(path) + ": " + systemReason(errno));
+    if (fd.get() < 0) cannotRead(path, systemReason(errno));
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        throw CommandError("cannot read " + quotedName(path) + ": " + systemReason(errno));
-    }
-    if (S_ISDIR(info.st_mode)) throw CommandError("cannot read " + quotedName(path) + ": it is a folder");
-    if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > MAX_ARCHIVE_FILE_SIZE) {
-        notAnArchive(path, "it is larger than the 4 GiB an extractor can reach");
-    }
-
+    if (::fstat(fd.get(), &info) != 0) cannotRead(path, systemReason(errno));
+    if (S_ISDIR(info.st_mode)) cannotRead(path, "it is a folder");
     std::vector<uint8_t> bytes;
-    bool kindKnown = false;
-    while (true) {
+    if (S_ISREG(info.st_mode)) {
+        const auto size = static_cast<uint64_t>(info.st_size);
+        if (size > limit) return std::nullopt;
+        bytes.reserve(static_cast<size_t>(size));
+    }
+    // One byte past the limit tells a file that has grown past it.
+    while (bytes.size() <= limit) {
         const size_t had = bytes.size();
-        bytes.resize(had + PIECE);
+        const auto piece = static_cast<size_t>(std::min(PIECE, limit + 1 - had));
+        bytes.resize(had + piece);
         ssize_t got;
         do {
-            got = ::read(fd.get(), bytes.data() + had, PIECE);
+            got = ::read(fd.get(), bytes.data() + had, piece);
         } while (got < 0 && errno == EINTR);
-        if (got < 0) throw CommandError("cannot read " + quotedName(path) + ": " + systemReason(errno));
+        if (got < 0) cannotRead(path, systemReason(errno));
         bytes.resize(had + static_cast<size_t>(got));
-        const bool ended = got == 0;
-
-        if (!kindKnown) {
-            // A bare archive shows at its first byte; a self-extracting file
-            // by its extractor's configuration block, near its start.
-            // A small file without either is still read whole: it may be
-            // an archive damaged at its start, which the scan steps over.
-            if (beginsWithRecord(bytes) || holdsConfigSignature(bytes, MAX_STUB_SIZE)) {
-                kindKnown = true;
-            } else if (bytes.size() >= MAX_STUB_SIZE) {
-                notAnArchive(path, "no record at its start and no extractor within its first 16 MiB");
-            }
-        }
-        if (bytes.size() > MAX_ARCHIVE_FILE_SIZE) {
-            notAnArchive(path, "it goes on past the 4 GiB an extractor can reach");
-        }
-        if (ended) return bytes;
+        if (got == 0) return bytes;
+        if (check) check(bytes);
     }
+    return std::nullopt;
+}
+
+std::vector<uint8_t> readArchiveInput(const std::filesystem::path& path) {
+    bool kindKnown = false;
+    const auto bytes = readWholeFile(path, MAX_ARCHIVE_FILE_SIZE, [&](const std::vector<uint8_t>& read) {
+        if (kindKnown) return;
+        // A bare archive shows at its first byte; a self-extracting file by
+        // its extractor's configuration block, near its start. A small file
+        // without either is still read whole: it may be an archive damaged
+        // at its start, which the scan steps over.
+        if (beginsWithRecord(read) || holdsConfigSignature(read, MAX_STUB_SIZE)) {
+            kindKnown = true;
+        } else if (read.size() >= MAX_STUB_SIZE) {
+            notAnArchive(path, "no record at its start and no extractor within its first 16 MiB");
+        }
+    });
+    if (!bytes) notAnArchive(path, "it is larger than the 4 GiB an extractor can reach");
+    return *bytes;
 }
 
 }  // namespace vx::pack

@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "packer/archive_input.h"
+#include "packer/bounded_read.h"
 #include "packer/archive_scanner.h"
 #include "packer/command_error.h"
 #include "packer/command_line.h"

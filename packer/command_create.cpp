@@ -142,13 +142,6 @@ void dropTheOutput(std::vector<Item>& items, const std::filesystem::path& output
     if (items.empty()) throw CommandError("create: nothing left to pack");
 }
 
-std::string upperCase(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 // Member names; a self-extracting file's own name is not one of them, as a
 // member of that name would replace the program when extracted beside it.
 void nameMembers(std::vector<Item>& items, const std::optional<std::string>& ownName) {

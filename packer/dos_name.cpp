@@ -136,6 +136,12 @@ std::string DosNameMapper::map(std::string_view hostName) {
     return chosen;
 }
 
+std::string upperCase(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = upper(c);
+    return result;
+}
+
 bool isRealRenaming(std::string_view hostName, std::string_view member) {
     if (hostName.size() != member.size()) return true;
     for (size_t i = 0; i < hostName.size(); ++i) {

@@ -32,6 +32,9 @@ private:
     std::set<std::string> taken_;
 };
 
+// text with its ASCII letters in upper case, as DOS keeps names.
+std::string upperCase(std::string_view text);
+
 // True when member is more than hostName in upper case, i.e. the user should
 // be told about it.
 bool isRealRenaming(std::string_view hostName, std::string_view member);

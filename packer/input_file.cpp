@@ -5,11 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "driver/extraction_context.h"
+#include "packer/bounded_read.h"
 #include "packer/command_error.h"
-#include "packer/self_extractor.h"
 
 namespace vx::pack {
 
@@ -44,9 +45,12 @@ InputFile examineInput(const std::filesystem::path& path) {
 }
 
 std::vector<uint8_t> readInput(const InputFile& input) {
-    std::vector<uint8_t> bytes = readWholeFile(input.path, MAX_ORIGINAL_SIZE);
-    refuseTooLarge(input.path, bytes.size());
-    return bytes;
+    std::optional<std::vector<uint8_t>> bytes = readWholeFile(input.path, MAX_ORIGINAL_SIZE);
+    if (!bytes) {
+        throw CommandError(quotedName(input.path) + " has grown past the " +
+                           std::to_string(MAX_ORIGINAL_SIZE) + " bytes a member can hold");
+    }
+    return std::move(*bytes);
 }
 
 }  // namespace vx::pack

@@ -1,16 +1,11 @@
 #include "packer/self_extractor.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <optional>
 
 #include "driver/extraction_context.h"
-#include "packer/archive_input.h"
+#include "packer/bounded_read.h"
 #include "packer/command_error.h"
 #include "packer/dos_name.h"
 #include "packer/stub_config.h"
@@ -40,11 +35,7 @@ std::optional<ConfigBlock> firstConfigBlock(std::span<const uint8_t> file) {
 
 std::string ownFileNameFor(const std::string& outputName) {
     if (!dosNameProblem(outputName).empty()) return DEFAULT_OWN_FILE_NAME;
-    std::string name = outputName;
-    for (char& c : name) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return name;
+    return upperCase(outputName);
 }
 
 std::filesystem::path findStub(const BuiltInStubs& builtIn, bool dos) {
@@ -63,45 +54,10 @@ std::filesystem::path findStub(const BuiltInStubs& builtIn, bool dos) {
     return builtIn.dos;
 }
 
-std::vector<uint8_t> readWholeFile(const std::filesystem::path& path, uint64_t limit) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw CommandError("cannot read " + quotedName(path) + ": " + systemReason(errno));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw CommandError("cannot read " + quotedName(path) + ": " + systemReason(error));
-    }
-    if (S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        throw CommandError("cannot read " + quotedName(path) + ": it is a folder");
-    }
-    std::vector<uint8_t> bytes;
-    if (S_ISREG(info.st_mode)) {
-        bytes.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(info.st_size), limit + 1)));
-    }
-    uint8_t buffer[65536];
-    while (bytes.size() <= limit) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, limit + 1 - bytes.size()));
-        const ssize_t n = ::read(fd, buffer, want);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            throw CommandError("cannot read " + quotedName(path) + ": " + systemReason(error));
-        }
-        if (n == 0) break;
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    ::close(fd);
-    return bytes;
-}
-
 std::vector<uint8_t> loadStub(const std::filesystem::path& path) {
-    std::vector<uint8_t> image = readWholeFile(path, MAX_STUB_SIZE);
-    if (image.size() > MAX_STUB_SIZE) {
-        throw CommandError(quotedName(path) + " is not the extractor: it is larger than 16 MiB");
-    }
+    std::optional<std::vector<uint8_t>> read = readWholeFile(path, MAX_STUB_SIZE);
+    if (!read) throw CommandError(quotedName(path) + " is not the extractor: it is larger than 16 MiB");
+    std::vector<uint8_t> image = std::move(*read);
     const auto block = firstConfigBlock(image);
     if (!block) {
         throw CommandError(quotedName(path) + " is not the extractor: it has no configuration block");

@@ -51,8 +51,4 @@ struct ArchiveLocation {
 // taken as a (damaged) bare archive.
 ArchiveLocation locateArchive(std::span<const uint8_t> file);
 
-// The whole of a file of at most limit bytes. Throws CommandError naming it
-// when it cannot be read; returns limit + 1 bytes when it is larger.
-std::vector<uint8_t> readWholeFile(const std::filesystem::path& path, uint64_t limit);
-
 }  // namespace vx::pack
