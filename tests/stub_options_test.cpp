@@ -3,6 +3,7 @@
 // the options every self-extractor has.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,20 @@ namespace vx {
 namespace {
 
 using namespace vx::test;
+
+// The ten cells of a progress bar, each shown as glyph.
+std::string tenTimes(const std::string& glyph) {
+    std::string cells;
+    for (int i = 0; i < 10; ++i) cells += glyph;
+    return cells;
+}
+
+// A member's CRC as a listing shows it.
+std::string crcText(const std::string& contents) {
+    char crc[5];
+    std::snprintf(crc, sizeof crc, "%04X", pack::crcOf(bytesOf(contents)));
+    return crc;
+}
 
 std::vector<uint8_t> archiveOf(const std::string& name, const std::string& contents) {
     pack::ArchiveWriter archive;
@@ -60,16 +75,10 @@ TEST(StubConsole, Utf8LocaleGetsUtf8AndArchiveTextCannotDriveTheTerminal) {
     archive.addEnd();
     makeSelfExtractor(dir.path(), archive.bytes());
 
-    const std::string bar = "\u2588";
     const std::string utf8 = runProcess(dir / "VELDORAX.EXE", {}, dir.path(), {}, {"LC_ALL=C.UTF-8"}).output;
-    std::string cells;
-    for (int i = 0; i < 10; ++i) cells += bar;
     EXPECT_EQ(utf8, "\u2190[2J\u2190[HAll files verified OK.\u2022 caf\u00E9 \u2554\u2550\u2557\r\n"
-                    "Expanding A.TXT " + [] {
-                        std::string shade;
-                        for (int i = 0; i < 10; ++i) shade += "\u2591";
-                        return shade;
-                    }() + std::string(10, '\b') + cells + std::string(10, '\b') + "Finished. \r\n");
+                    "Expanding A.TXT " + tenTimes("\u2591") + std::string(10, '\b') + tenTimes("\u2588") +
+                        std::string(10, '\b') + "Finished. \r\n");
     EXPECT_EQ(utf8.find('\x1B'), std::string::npos);
 
     // Under the C locale a pipe gets the DOS bytes, exactly.
@@ -119,19 +128,9 @@ TEST(StubOptions, HelpListAndTestWriteNothing) {
     EXPECT_EQ(list.output,
               "Name            Original    Packed  Method  Date        Time      CRC\r\n"
               "Hello.\r\n"
-              "OLD.TXT                3         3       2  2025-04-13  13:25:28  " +
-                  [] {
-                      char crc[5];
-                      std::snprintf(crc, sizeof crc, "%04X", pack::crcOf(bytesOf("new")));
-                      return std::string(crc);
-                  }() +
+              "OLD.TXT                3         3       2  2025-04-13  13:25:28  " + crcText("new") +
                   "\r\n"
-                  "FRESH.TXT              5         5       2  1980-00-00  00:00:00  " +
-                  [] {
-                      char crc[5];
-                      std::snprintf(crc, sizeof crc, "%04X", pack::crcOf(bytesOf("fresh")));
-                      return std::string(crc);
-                  }() +
+                  "FRESH.TXT              5         5       2  1980-00-00  00:00:00  " + crcText("fresh") +
                   "\r\n2 files\r\n");
 
     const ProcessResult test = folder.run({"-t"});
