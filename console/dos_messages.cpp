@@ -1,7 +1,7 @@
 #include "console/dos_messages.h"
 
 #include "console/console_text.h"
-#include "driver/extraction_context.h"
+#include "console/exit_code.h"
 #include "platform/dos_services.h"
 
 namespace vx {
@@ -34,7 +34,7 @@ const char* dosErrorMessage(uint16_t code) {
 }
 
 void reportDosError(uint16_t code) {
-    context.ExitCode = 7;
+    ExitCode = 7;
     writeLine(dosErrorMessage(code));
 }
 

@@ -1,8 +1,6 @@
-#include "driver/extraction_context.h"
+#include "driver/config_block.h"
 
 namespace vx {
-
-ExtractionContext context;
 
 // Patched in the built file: archiveStart becomes the stub's length, and the
 // tool that attaches an archive rewrites both fields. volatile keeps every

@@ -2,6 +2,7 @@
 
 #include "console/console_text.h"
 #include "console/dos_messages.h"
+#include "console/exit_code.h"
 #include "console/progress_bar.h"
 #include "driver/crc16.h"
 #include "driver/extraction_context.h"

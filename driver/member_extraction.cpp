@@ -1,6 +1,7 @@
 #include "driver/member_extraction.h"
 
 #include "console/console_text.h"
+#include "console/exit_code.h"
 #include "console/file_services.h"
 #include "console/prompt.h"
 #include "driver/expansion_loop.h"

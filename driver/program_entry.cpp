@@ -3,9 +3,11 @@
 #include "console/buffer_sizing.h"
 #include "console/console_text.h"
 #include "console/dos_messages.h"
+#include "console/exit_code.h"
 #include "console/file_services.h"
 #include "driver/archive_listing.h"
 #include "driver/command_line.h"
+#include "driver/config_block.h"
 #include "driver/extraction_context.h"
 #include "driver/help_text.h"
 #include "driver/member_extraction.h"
@@ -15,8 +17,6 @@
 #include "platform/dos_calls.h"
 
 namespace vx {
-
-RunOptions runOptions = {RunMode::Extract, ReplaceRule::Ask, false};
 
 namespace {
 
@@ -82,7 +82,7 @@ void runHelp() {
     extractArchive("");
     muteConsole(false);
     writeMemberCount(archiveOpened, membersSeen);
-    context.ExitCode = 0;
+    ExitCode = 0;
 }
 
 }  // namespace
@@ -104,17 +104,17 @@ void extractArchive(const char* targetPrefix) {
         // packed bytes, whatever the expansion reads or leaves.
         next = currentPosition(context.archiveHandle) + context.header.packedSize;
         takeMember(targetPrefix);
-        if (context.ExitCode >= 2) return;
+        if (ExitCode >= 2) return;
     }
     if (runOptions.mode == RunMode::List) writeListingTotal(membersSeen);
 }
 
 uint8_t runExtractor() {
     char targetPrefix[TARGET_PREFIX_SIZE];
-    context.ExitCode = 0;
+    ExitCode = 0;
     if (!readCommandLine(runOptions, targetPrefix)) {
-        context.ExitCode = 1;
-        return context.ExitCode;
+        ExitCode = 1;
+        return ExitCode;
     }
     dos::resizeMemory(dos::programSegment(), PROGRAM_BLOCK_PARAGRAPHS);
     if (runOptions.mode == RunMode::Help) {
@@ -122,7 +122,7 @@ uint8_t runExtractor() {
     } else {
         extractArchive(targetPrefix);
     }
-    return context.ExitCode;
+    return ExitCode;
 }
 
 void programEntry() { dos::terminate(runExtractor()); }

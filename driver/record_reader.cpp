@@ -2,6 +2,7 @@
 
 #include "console/console_text.h"
 #include "console/dos_messages.h"
+#include "console/exit_code.h"
 #include "console/file_services.h"
 #include "platform/dos_calls.h"
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "console/exit_code.h"
 #include "driver/extraction_context.h"
 #include "driver/program_entry.h"
 #include "expanders/run_length_expander.h"
@@ -53,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.keyboardFd = nullFd;
     vx::installDosServices(vx::startHostPlatform(1, argv, options));
     vx::context = vx::ExtractionContext{};
+    vx::ExitCode = 0;
     vx::runLengthState = vx::RunLengthState{};
     const uint8_t exitCode = vx::runExtractor();
     std::filesystem::current_path(startDir);

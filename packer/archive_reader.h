@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/extraction_context.h"
+#include "driver/archive_format.h"
 
 namespace vx::pack {
 

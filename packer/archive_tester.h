@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "driver/extraction_context.h"
+#include "driver/archive_format.h"
 #include "expanders/run_length_expander.h"
 
 namespace vx::pack {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/extraction_context.h"
+#include "driver/archive_format.h"
 
 namespace vx::pack {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string>
 
-#include "driver/extraction_context.h"
+#include "driver/archive_format.h"
 #include "packer/command_error.h"
 
 namespace vx::pack {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "driver/extraction_context.h"
+#include "driver/archive_format.h"
 #include "packer/archive_tester.h"
 #include "packer/archive_writer.h"
 #include "packer/command_error.h"

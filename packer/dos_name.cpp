@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "driver/extraction_context.h"
+#include "driver/archive_format.h"
 #include "driver/record_reader.h"
 
 namespace vx::pack {

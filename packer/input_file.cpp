@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/extraction_context.h"
+#include "driver/archive_format.h"
 #include "packer/bounded_read.h"
 #include "packer/command_error.h"
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "driver/extraction_context.h"
+#include "driver/archive_format.h"
 #include "packer/adaptive_encoder.h"
 #include "packer/lzw_encoder.h"
 #include "packer/rle_encoder.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <optional>
 
-#include "driver/extraction_context.h"
+#include "driver/archive_format.h"
 #include "packer/bounded_read.h"
 #include "packer/command_error.h"
 #include "packer/dos_name.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/extraction_context.h"
+#include "driver/archive_format.h"
 
 namespace vx::pack {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/extraction_context.h"
+#include "driver/archive_format.h"
 #include "expanders/adaptive_expander.h"
 #include "expanders/adaptive_state.h"
 #include "packer/archive_reader.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "driver/command_line.h"
-#include "driver/extraction_context.h"
+#include "driver/archive_format.h"
 #include "driver/program_entry.h"
 #include "packer/archive_writer.h"
 #include "tests/support/console_expectations.h"

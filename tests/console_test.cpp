@@ -9,10 +9,10 @@
 #include "console/buffer_sizing.h"
 #include "console/console_text.h"
 #include "console/dos_messages.h"
+#include "console/exit_code.h"
 #include "console/file_services.h"
 #include "console/progress_bar.h"
 #include "console/prompt.h"
-#include "driver/extraction_context.h"
 #include "platform/dos_calls.h"
 #include "tests/support/host_session.h"
 
@@ -58,10 +58,10 @@ TEST(DosErrors, TableMessagesAndExitCode) {
     for (const auto& c : cases) {
         for (const uint8_t before : {0, 1, 2}) {
             HostSession session;
-            context.ExitCode = before;
+            ExitCode = before;
             reportDosError(c.code);
             EXPECT_EQ(session.console(), std::string(c.message) + "\r\n") << c.code;
-            EXPECT_EQ(context.ExitCode, 7);
+            EXPECT_EQ(ExitCode, 7);
         }
     }
 }
@@ -70,10 +70,10 @@ TEST(DosErrors, NoMemoryRaisesToTwoOnly) {
     const uint8_t cases[][2] = {{0, 2}, {1, 2}, {2, 2}, {7, 7}};
     for (const auto& c : cases) {
         HostSession session;
-        context.ExitCode = c[0];
+        ExitCode = c[0];
         reportNoMemory();
         EXPECT_EQ(session.console(), "Insufficient Memory\r\n");
-        EXPECT_EQ(context.ExitCode, c[1]);
+        EXPECT_EQ(ExitCode, c[1]);
     }
 }
 
@@ -107,7 +107,7 @@ TEST(AllocateBuffer, SizingTable) {
         EXPECT_EQ(buffer.size, c.size) << c.largest << "/" << c.divisor;
         if (c.size == 0) {
             EXPECT_EQ(session.console(), "Insufficient Memory\r\n");
-            EXPECT_EQ(context.ExitCode, 2);
+            EXPECT_EQ(ExitCode, 2);
         } else {
             EXPECT_EQ(session.console(), "");
             // The block is really there: it can be written end to end.
@@ -120,17 +120,17 @@ TEST(AllocateBuffer, SizingTable) {
 
 TEST(OpenFile, RefusalsByCode) {
     HostSession session;
-    context.ExitCode = 0;
+    ExitCode = 0;
     EXPECT_EQ(openFile("MISSING.TXT"), INVALID_HANDLE);
     EXPECT_EQ(openFile("NODIR\\MISSING.TXT"), INVALID_HANDLE);
     EXPECT_EQ(session.console(), "Could not open MISSING.TXT\r\nCould not open NODIR\\MISSING.TXT\r\n");
-    EXPECT_EQ(context.ExitCode, 0);
+    EXPECT_EQ(ExitCode, 0);
 
     // From code 6 on only the table's message, without the name.
     test::writeFileBytes(session.dir() / "THERE.TXT", test::bytesOf("x"));
     planFault(&session.faults(), serviceBit(SERVICE_OPEN), 1, 31);
     EXPECT_EQ(openFile("THERE.TXT"), INVALID_HANDLE);
-    EXPECT_EQ(context.ExitCode, 7);
+    EXPECT_EQ(ExitCode, 7);
     const std::string shown = session.console();
     EXPECT_EQ(shown.substr(shown.size() - 12), "Disk Error\r\n");
     EXPECT_EQ(shown.find("THERE.TXT"), std::string::npos);

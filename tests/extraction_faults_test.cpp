@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/extraction_context.h"
+#include "driver/archive_format.h"
 #include "packer/adaptive_encoder.h"
 #include "packer/archive_writer.h"
 #include "packer/lzw_encoder.h"

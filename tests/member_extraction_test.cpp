@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/extraction_context.h"
+#include "driver/archive_format.h"
 #include "packer/archive_reader.h"
 #include "packer/archive_writer.h"
 #include "tests/support/console_expectations.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/extraction_context.h"
+#include "driver/archive_format.h"
 #include "packer/archive_writer.h"
 #include "tests/support/console_expectations.h"
 #include "tests/support/host_session.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/extraction_context.h"
+#include "driver/archive_format.h"
 #include "packer/archive_scanner.h"
 #include "packer/archive_writer.h"
 #include "packer/self_extractor.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/extraction_context.h"
+#include "driver/archive_format.h"
 #include "driver/record_reader.h"
 #include "packer/dos_name.h"
 #include "tests/support/host_session.h"

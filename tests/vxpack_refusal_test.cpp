@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/extraction_context.h"
+#include "driver/archive_format.h"
 #include "packer/archive_reader.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/test_files.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/extraction_context.h"
+#include "driver/archive_format.h"
 #include "packer/archive_scanner.h"
 #include "packer/self_extractor.h"
 #include "tests/support/host_session.h"

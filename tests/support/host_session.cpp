@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "console/exit_code.h"
 #include "driver/extraction_context.h"
 #include "driver/program_entry.h"
 #include "expanders/run_length_expander.h"
@@ -14,6 +15,7 @@ namespace vx::test {
 
 HostSession::HostSession(const SessionOptions& options) {
     context = ExtractionContext{};
+    ExitCode = 0;
     runLengthState = RunLengthState{};
     previousDir_ = std::filesystem::current_path();
     writeFileBytes(dir_ / ".console", {});

@@ -1,0 +1,7 @@
+#include "driver/extraction_context.h"
+
+namespace vx {
+
+ExtractionContext context;
+
+}  // namespace vx

@@ -1,0 +1,7 @@
+#include "driver/run_options.h"
+
+namespace vx {
+
+RunOptions runOptions = {RunMode::Extract, ReplaceRule::Ask, false};
+
+}  // namespace vx
