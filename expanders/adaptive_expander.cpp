@@ -9,6 +9,7 @@
 #include "expanders/adaptive_recycling.h"
 #include "expanders/adaptive_state.h"
 #include "expanders/expander_contract.h"
+#include "expanders/fast_path_switch.h"
 
 namespace vx {
 
@@ -135,7 +136,7 @@ uint16_t adaptiveExpand(const uint8_t* input, uint16_t* inputCount, uint8_t* out
                     goto suspend;
                 }
 #ifndef VELDORAX_PLAIN_EXPANDERS
-                if (remaining >= ADAPTIVE_FAST_INPUT) {
+                if (remaining >= ADAPTIVE_FAST_INPUT && fastPathsAllowed) {
                     mode = adaptiveFast(s, w, in, remaining, out, room);
                     break;
                 }

@@ -6,6 +6,7 @@
 #include "expanders/lzw_expander.h"
 
 #include "expanders/expander_contract.h"
+#include "expanders/fast_path_switch.h"
 #include "expanders/lzw_dictionary.h"
 #include "expanders/lzw_fast.h"
 #include "expanders/lzw_state.h"
@@ -83,7 +84,7 @@ uint16_t lzwExpand(const uint8_t* input, uint16_t* inputCount, uint8_t* output,
                     goto suspend;
                 }
 #ifndef VELDORAX_PLAIN_EXPANDERS
-                if (s.strayPrefix == 0) {
+                if (s.strayPrefix == 0 && fastPathsAllowed) {
                     mode = lzwFast(s, w, remaining, out, room);
                     break;
                 }

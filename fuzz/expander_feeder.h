@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "expanders/expander_contract.h"
+#include "expanders/fast_path_switch.h"
 #include "expanders/feeding_engine.h"
 
 namespace vx::fuzz {
@@ -85,6 +87,43 @@ inline void feedExpander(ExpanderStep step, uint8_t* state, const uint8_t* packe
                                       .room = roomPiece}};
     FeedingLoop loop{};
     feedMember(feeder, loop);
+}
+
+// One expander run twice on every call, its machine alone (the fast paths
+// switched off) on one block and the normal path on another, with the same
+// input and room: a call at which the two differ in result, bytes consumed
+// or bytes written traps.
+struct SideBySide {
+    ExpanderStep step;
+    uint8_t* machine;
+    uint8_t* normal;
+};
+
+inline uint16_t sideBySideStep(const uint8_t* input, uint16_t* inputCount, uint8_t* output,
+                               uint16_t* outputRoom, uint8_t* pair, uint16_t lastChunk) {
+    const SideBySide& both = *reinterpret_cast<const SideBySide*>(pair);
+    const uint16_t handed = *inputCount;
+    const uint16_t room = *outputRoom;
+    const uint16_t result = both.step(input, inputCount, output, outputRoom, both.normal, lastChunk);
+    std::vector<uint8_t> machineOut(room);
+    uint16_t machineIn = handed;
+    uint16_t machineRoom = room;
+    fastPathsAllowed = false;
+    const uint16_t machineResult =
+        both.step(input, &machineIn, machineOut.data(), &machineRoom, both.machine, lastChunk);
+    fastPathsAllowed = true;
+    if (machineResult != result || machineIn != *inputCount || machineRoom != *outputRoom ||
+        std::memcmp(machineOut.data(), output, machineRoom) != 0) {
+        __builtin_trap();
+    }
+    return result;
+}
+
+// feedExpander with the member run side by side; both blocks laid out alike.
+inline void feedSideBySide(ExpanderStep step, uint8_t* machine, uint8_t* normal,
+                           const uint8_t* packed, size_t packedSize, Pieces pieces, size_t bound) {
+    SideBySide both{step, machine, normal};
+    feedExpander(sideBySideStep, reinterpret_cast<uint8_t*>(&both), packed, packedSize, pieces, bound);
 }
 
 }  // namespace vx::fuzz

@@ -1,6 +1,6 @@
 // Method 10 on arbitrary packed bytes, fed in pieces and drained into little
 // room as the input's first bytes choose, with the expander contract checked
-// at every step.
+// at every step and the machine alone run beside the normal path.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,12 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Whatever an earlier member left in the block must not matter.
     std::vector<uint8_t> state(vx::adaptiveStateSize(), data[4]);
     vx::adaptiveInit(state.data());
+    std::vector<uint8_t> machineState = state;
 
     // An item yields at most the whole stack, each byte of which may be a
     // count of 255 behind the run-length stage.
     const size_t items = (size - HEADER_SIZE) * 8 + 1;
     const size_t bound = items * 7936 * 255;
-    vx::fuzz::feedExpander(vx::adaptiveExpand, state.data(), data + HEADER_SIZE, size - HEADER_SIZE,
-                           pieces, bound);
+    vx::fuzz::feedSideBySide(vx::adaptiveExpand, machineState.data(), state.data(),
+                             data + HEADER_SIZE, size - HEADER_SIZE, pieces, bound);
     return 0;
 }

@@ -91,6 +91,7 @@ std::vector<std::pair<std::string, Feeding>> feedings() {
     return {{"whole", test::wholeFeeding()},
             {"bytewise", test::bytewiseFeeding()},
             {"room 1", test::wholeFeeding(1)},
+            {"room 12", test::wholeFeeding(12)},
             {"bytewise room 1", test::bytewiseFeeding(1)},
             {"random small", test::randomFeeding(21, 4, 1, 5)},
             {"random", test::randomFeeding(22, 300, 1, 4096)}};
@@ -132,6 +133,10 @@ TEST_F(LzwExpanderTest, DecodesInAnyPieces) {
          {0x41, 0x41, 0x41, 0x41, 0x41, 0x42}},
         {"method 9 passes the marker", CodePacker().put({0x90, 0x05}).bytes(), METHOD9, {0x90, 0x05}},
         {"code above nextFree", CodePacker().put({65, 66, 300}).bytes(), METHOD9, textBytes("ABBB")},
+        // 259 makes entry 258 and becomes previousCode; 260 then finds both
+        // codes unassigned, and the walk of 259 would never end.
+        {"code past nextFree after one past it ends the member",
+         CodePacker().put({65, 66, 259, 260, 67, 68}).bytes(), METHOD9, textBytes("ABBB")},
         {"both codes above nextFree end the member",
          CodePacker().put({65, 66, 300, 67, 301, 302, 65, 66}).bytes(), METHOD9,
          textBytes("ABBBCCC")},
