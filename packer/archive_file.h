@@ -1,28 +1,26 @@
-// An archive or self-extracting file read whole for list and test, with
-// what damage a reading finds reported the same way by both.
+// An archive or self-extracting file walked for list, test and attach: where
+// its archive begins, its records in order, and what damage the walk finds,
+// reported the same way by each.
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
-#include <vector>
-
-#include "packer/archive_scanner.h"
+#include "packer/archive_input.h"
+#include "packer/archive_walk.h"
 #include "packer/self_extractor.h"
 
 namespace vx::pack {
 
-struct ArchiveFile {
-    std::filesystem::path path;
-    std::vector<uint8_t> bytes;
-    ArchiveLocation location;
-    ArchiveScan scan;
-};
+// A file that begins with a record is a bare archive; otherwise its first
+// configuration block, within the first 16 MiB, says where the archive
+// starts. Throws CommandError for a file with neither.
+ArchiveLocation locateArchive(ArchiveInput& input);
 
-// Throws CommandError when the file cannot be read, or when nothing in it
-// reads as a record.
-ArchiveFile openArchiveFile(const std::filesystem::path& path);
+// Walks the archive from location on. Throws CommandError, before the
+// visitor has seen anything, when nothing in it reads as a record.
+WalkEnd walkArchiveFile(ArchiveInput& input, const ArchiveLocation& location, ArchiveVisitor& visitor);
 
-// One line on standard error per damage found; true when there was any.
-bool reportDamage(const ArchiveFile& archive);
+// One line on standard error for the damage.
+void reportDamage(const ArchiveInput& input, const ArchiveDamage& damage);
+// One line on standard error when the last member is cut short.
+void reportCutShort(const ArchiveInput& input, const WalkEnd& end);
 
 }  // namespace vx::pack

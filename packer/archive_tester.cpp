@@ -21,20 +21,16 @@ constexpr size_t OUTPUT_SIZE = 65024;
 enum Stop : uint16_t { GO_ON = 0, EXPANDER_FAULT, TOO_LONG };
 
 struct Expansion {
-    std::span<const uint8_t> packed;  // the member's bytes, up to the end of the file
-    size_t readAt;
-    uint8_t* input;                   // the input buffer, INPUT_SIZE bytes
+    const ArchiveTester::Reader& read;  // the member's bytes, up to the end of the file
+    uint8_t* input;                     // the input buffer, INPUT_SIZE bytes
     uint32_t originalSize;
     MemberTest& result;
 };
 
 uint16_t readPacked(void* at, uint16_t ask, const uint8_t** chunk, uint16_t* count) {
     Expansion& expansion = *static_cast<Expansion*>(at);
-    const size_t n = std::min<size_t>(ask, expansion.packed.size() - expansion.readAt);
-    if (n != 0) std::memcpy(expansion.input, expansion.packed.data() + expansion.readAt, n);
     *chunk = expansion.input;
-    *count = static_cast<uint16_t>(n);
-    expansion.readAt += n;
+    *count = static_cast<uint16_t>(expansion.read(expansion.input, ask));
     return GO_ON;
 }
 
@@ -78,6 +74,16 @@ RunLengthState ArchiveTester::runLengthSnapshot() const { return runLengthState;
 void ArchiveTester::restoreRunLength(const RunLengthState& saved) { runLengthState = saved; }
 
 MemberTest ArchiveTester::test(const MemberHeader& header, std::span<const uint8_t> following) {
+    size_t at = 0;
+    return test(header, [&](uint8_t* into, size_t count) {
+        const size_t n = std::min(count, following.size() - at);
+        if (n != 0) std::memcpy(into, following.data() + at, n);
+        at += n;
+        return n;
+    });
+}
+
+MemberTest ArchiveTester::test(const MemberHeader& header, const Reader& read) {
     MemberTest result;
     // Judged as the extractor judges it, before its method.
     if (isUnsafeName(header.name) && isExpandable(header.method)) {
@@ -85,7 +91,6 @@ MemberTest ArchiveTester::test(const MemberHeader& header, std::span<const uint8
         return result;
     }
     uint32_t packedSize = header.packedSize;
-    size_t readAt = 0;
     const ExpanderStep step = stepFor(header.method);
     if (step == nullptr && header.method != METHOD_STORED) {
         result.verdict = MemberVerdict::Unsupported;
@@ -93,12 +98,10 @@ MemberTest ArchiveTester::test(const MemberHeader& header, std::span<const uint8
     }
     if (header.method == METHOD_LZW_RLE) {
         // The width byte is read whatever packedSize says, as the extractor does.
-        if (following.empty()) {
+        if (read(&result.width, 1) == 0) {
             result.verdict = MemberVerdict::NoWidthByte;
             return result;
         }
-        result.width = following[0];
-        readAt = 1;
         if (result.width > MAX_CODE_WIDTH) {
             result.verdict = MemberVerdict::TooManyBits;
             return result;
@@ -107,7 +110,7 @@ MemberTest ArchiveTester::test(const MemberHeader& header, std::span<const uint8
     }
     startExpander(header.method, state_.data(), result.width);
 
-    Expansion expansion{following, readAt, input_.data(), header.originalSize, result};
+    Expansion expansion{read, input_.data(), header.originalSize, result};
     const Feeder feeder{.step = step,
                         .state = state_.data(),
                         .packedSize = packedSize,

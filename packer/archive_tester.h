@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -39,8 +40,14 @@ class ArchiveTester {
 public:
     ArchiveTester();
 
-    // following: the archive's bytes from the end of the member's header on,
-    // up to the end of the file; the member reads at most packedSize of them.
+    // Reads the next bytes into a buffer, as many as asked for unless the
+    // file ends first; the result is the count read.
+    using Reader = std::function<size_t(uint8_t* into, size_t count)>;
+
+    // read: the archive's bytes from the end of the member's header on, up to
+    // the end of the file; the member reads at most packedSize of them, as a
+    // rule (method 8 reads its width byte whatever the size says).
+    MemberTest test(const MemberHeader& header, const Reader& read);
     MemberTest test(const MemberHeader& header, std::span<const uint8_t> following);
 
     // For trial expansions that must leave no trace.

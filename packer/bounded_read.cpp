@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <string>
 
-#include "driver/archive_format.h"
 #include "packer/command_error.h"
 
 namespace vx::pack {
@@ -34,21 +33,6 @@ private:
 
 [[noreturn]] void cannotRead(const std::filesystem::path& path, const std::string& why) {
     throw CommandError("cannot read " + quotedName(path) + ": " + why);
-}
-
-bool beginsWithRecord(const std::vector<uint8_t>& bytes) {
-    return !bytes.empty() && (bytes[0] == MEMBER_MARKER || bytes[0] == TEXT_MARKER);
-}
-
-bool holdsConfigSignature(const std::vector<uint8_t>& bytes, size_t within) {
-    static constexpr char signature[] = VELDORAX_CONFIG_SIGNATURE;
-    const auto end = bytes.begin() + static_cast<ptrdiff_t>(std::min(within, bytes.size()));
-    return std::search(bytes.begin(), end, signature, signature + CONFIG_SIGNATURE_SIZE) != end;
-}
-
-[[noreturn]] void notAnArchive(const std::filesystem::path& path, const std::string& why) {
-    throw CommandError(quotedName(path) + " is neither an archive nor a self-extracting file (" +
-                       why + ")");
 }
 
 }  // namespace
@@ -81,24 +65,6 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::filesystem::path& p
         if (check) check(bytes);
     }
     return std::nullopt;
-}
-
-std::vector<uint8_t> readArchiveInput(const std::filesystem::path& path) {
-    bool kindKnown = false;
-    const auto bytes = readWholeFile(path, MAX_ARCHIVE_FILE_SIZE, [&](const std::vector<uint8_t>& read) {
-        if (kindKnown) return;
-        // A bare archive shows at its first byte; a self-extracting file by
-        // its extractor's configuration block, near its start. A small file
-        // without either is still read whole: it may be an archive damaged
-        // at its start, which the scan steps over.
-        if (beginsWithRecord(read) || holdsConfigSignature(read, MAX_STUB_SIZE)) {
-            kindKnown = true;
-        } else if (read.size() >= MAX_STUB_SIZE) {
-            notAnArchive(path, "no record at its start and no extractor within its first 16 MiB");
-        }
-    });
-    if (!bytes) notAnArchive(path, "it is larger than the 4 GiB an extractor can reach");
-    return *bytes;
 }
 
 }  // namespace vx::pack

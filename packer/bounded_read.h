@@ -26,9 +26,4 @@ using PieceCheck = std::function<void(const std::vector<uint8_t>& bytes)>;
 std::optional<std::vector<uint8_t>> readWholeFile(const std::filesystem::path& path, uint64_t limit,
                                                   const PieceCheck& check = {});
 
-// The whole file. Throws CommandError naming it when it cannot be read, is
-// larger than MAX_ARCHIVE_FILE_SIZE, or reaches MAX_STUB_SIZE bytes without
-// beginning with a record or holding a configuration block.
-std::vector<uint8_t> readArchiveInput(const std::filesystem::path& path);
-
 }  // namespace vx::pack

@@ -5,14 +5,37 @@
 #include <optional>
 #include <span>
 
-#include "packer/bounded_read.h"
-#include "packer/archive_scanner.h"
+#include "packer/archive_file.h"
 #include "packer/command_error.h"
 #include "packer/command_line.h"
 #include "packer/output_file.h"
 #include "packer/self_extractor.h"
 
 namespace vx::pack {
+
+namespace {
+
+constexpr size_t COPY_PIECE = size_t{1} << 20;
+
+// Notes the first damage; the archive must read cleanly to its end record.
+class SoundnessCheck : public ArchiveVisitor {
+public:
+    void text(uint64_t, std::string_view) override {}
+    void member(uint64_t, const MemberHeader&) override {}
+    void damage(const ArchiveDamage& damage) override {
+        if (problem_.empty()) problem_ = damage.problem;
+    }
+    void require(const ArchiveInput& input, const WalkEnd& end) const {
+        if (end.clean()) return;
+        const std::string why = !problem_.empty() ? problem_ : std::string("a member is cut short");
+        throw CommandError(inputName(input.path()) + " is not a sound archive: " + why);
+    }
+
+private:
+    std::string problem_;
+};
+
+}  // namespace
 
 const char ATTACH_HELP[] =
     "Usage: vxpack attach [--dos | --stub PATH] ARCHIVE OUTPUT\n"
@@ -54,27 +77,53 @@ int runAttach(const std::vector<std::string>& arguments, const BuiltInStubs& bui
     const std::filesystem::path archivePath = operands[0];
     const std::filesystem::path output = operands[1];
 
+    std::error_code notThere;
+    if (std::filesystem::equivalent(archivePath, output, notThere)) {
+        throw CommandError(quotedName(archivePath) + " is both the ARCHIVE and the OUTPUT; name another OUTPUT");
+    }
+
     const std::filesystem::path stubFile = stubPath ? *stubPath : findStub(builtInStubs, dos);
     std::vector<uint8_t> stub = loadStub(stubFile);
     prepareStub(stub, ownFileNameFor(output.filename().string()), stubFile);
 
-    const std::vector<uint8_t> file = readArchiveInput(archivePath);
-    const ArchiveLocation location = locateArchive(file);
-    const auto archive = std::span<const uint8_t>(file).subspan(std::min(location.start, file.size()));
-    const ArchiveScan scan = scanArchive(archive);
-    if (!scan.clean()) {
-        const std::string why = !scan.damage.empty() ? scan.damage.front().problem
-                                                     : std::string("a member is cut short");
-        throw CommandError(quotedName(archivePath) + " is not a sound archive: " + why);
+    ArchiveInput input(archivePath);
+    const ArchiveLocation location = locateArchive(input);
+    SoundnessCheck check;
+    uint64_t copied = 0;
+    const auto refuseTooLarge = [&] {
+        if (stub.size() + copied > SELF_EXTRACTOR_SIZE_LIMIT) {
+            throw CommandError("cannot write " + quotedName(output) +
+                               ": it would pass 4 GiB, more than the extractor can address");
+        }
+    };
+    if (!input.isStream()) {
+        // Checked whole before anything is written.
+        check.require(input, walkArchiveFile(input, location, check));
+        const uint64_t size = input.reach(UINT64_MAX);
+        copied = size > location.start ? size - location.start : 0;
+        refuseTooLarge();
+        OutputFile out(output, 0755);
+        out.write(stub);
+        for (uint64_t at = location.start;;) {
+            const auto piece = input.view(at, COPY_PIECE);
+            if (piece.empty()) break;
+            out.write(piece);
+            at += piece.size();
+        }
+        out.commit();
+        return 0;
     }
-    if (stub.size() + archive.size() > SELF_EXTRACTOR_SIZE_LIMIT) {
-        throw CommandError("cannot write " + quotedName(output) +
-                           ": it would pass 4 GiB, more than the extractor can address");
-    }
-
+    // A stream is read once: copied as it is checked, and the output (a
+    // temporary file, for a regular one) is dropped when the check fails.
     OutputFile out(output, 0755);
     out.write(stub);
-    out.write(archive);
+    input.copyInto(location.start, [&](std::span<const uint8_t> bytes) {
+        copied += bytes.size();
+        refuseTooLarge();
+        out.write(bytes);
+    });
+    check.require(input, walkArchiveFile(input, location, check));
+    input.reach(UINT64_MAX);
     out.commit();
     return 0;
 }

@@ -189,7 +189,8 @@ std::pair<MemberHeader, std::vector<uint8_t>> packMember(const Item& item,
 }
 
 // One line on what was packed: the members, the bytes they held, the bytes
-// of the archive, and how these compare.
+// of the archive, and how these compare. On standard error when the archive
+// is not a regular file, which may be standard output under another name.
 void reportTotals(size_t members, uint64_t bytesIn, uint64_t bytesOut, bool toStandardError) {
     const std::string ratio =
         bytesIn == 0 ? std::string("-") : std::to_string((bytesOut * 100 + bytesIn / 2) / bytesIn) + "%";
@@ -251,7 +252,7 @@ int runCreate(const std::vector<std::string>& arguments, const BuiltInStubs& bui
     out.write(end.bytes());
     progress.clear();
     out.commit();
-    reportTotals(members, doneBytes, out.size() - head.size(), out.isStandardOutput());
+    reportTotals(members, doneBytes, out.size() - head.size(), out.writesDirectly());
     return 0;
 }
 

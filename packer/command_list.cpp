@@ -38,57 +38,78 @@ std::string plural(size_t count, const char* word) {
     return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
-void printListing(const ArchiveFile& archive) {
-    if (archive.location.selfExtracting) {
-        std::printf("Archive: %s (self-extracting, archive at offset %zu)\n",
-                    archive.path.c_str(), archive.location.start);
-    } else {
-        std::printf("Archive: %s\n", archive.path.c_str());
+// The table on standard output as the walk goes; damage and members the
+// extractor would skip for their names on standard error.
+class Listing : public ArchiveVisitor {
+public:
+    Listing(const ArchiveInput& input, const ArchiveLocation& location)
+        : input_(input), location_(location) {}
+
+    void text(uint64_t, std::string_view text) override {
+        heading();
+        std::printf("  text  \"%s\"\n", utf8FromDosText(text).c_str());
+        ++texts_;
     }
-    std::printf("Method    Packed  Original  Saved  Date       Time      CRC   Name\n");
-    std::printf("------  --------  --------  -----  -------------------  ----  ------------\n");
-    uint64_t packedTotal = 0;
-    uint64_t originalTotal = 0;
-    size_t members = 0;
-    size_t texts = 0;
-    for (const ArchiveRecord& record : archive.scan.records) {
-        if (record.kind == ArchiveRecord::Kind::Text) {
-            std::printf("  text  \"%s\"\n", utf8FromDosText(record.text).c_str());
-            ++texts;
-            continue;
-        }
-        const MemberHeader& h = record.header;
+
+    void member(uint64_t, const MemberHeader& h) override {
+        heading();
         std::printf("%6u  %8u  %8u  %5s  %s  %04X  %s\n", unsigned{h.method},
                     unsigned{h.packedSize}, unsigned{h.originalSize},
                     savedPercent(h.packedSize, h.originalSize).c_str(),
                     formatDosStamp(h.date, h.time).c_str(), unsigned{h.crc}, h.name);
-        packedTotal += h.packedSize;
-        originalTotal += h.originalSize;
-        ++members;
-    }
-    std::printf("------  --------  --------  -----                              ------------\n");
-    std::printf("        %8llu  %8llu  %5s                              %s, %s\n",
-                static_cast<unsigned long long>(packedTotal),
-                static_cast<unsigned long long>(originalTotal),
-                savedPercent(packedTotal, originalTotal).c_str(), plural(members, "member").c_str(),
-                plural(texts, "text").c_str());
-}
-
-// Members the extractor would skip for their names, one line each on
-// standard error; true when there was one.
-bool reportUnsafeNames(const ArchiveFile& archive) {
-    bool any = false;
-    for (const ArchiveRecord& record : archive.scan.records) {
-        const MemberHeader& h = record.header;
-        if (record.kind != ArchiveRecord::Kind::Member || !isExpandable(h.method) || !isUnsafeName(h.name)) {
-            continue;
+        packedTotal_ += h.packedSize;
+        originalTotal_ += h.originalSize;
+        ++members_;
+        // Judged as the extractor judges it, before its method.
+        if (isExpandable(h.method) && isUnsafeName(h.name)) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "vxpack: %s: member '%s': unsafe file name, skipped by the extractor\n",
+                         inputName(input_.path()).c_str(), h.name);
+            unsafe_ = true;
         }
-        std::fprintf(stderr, "vxpack: %s: member '%s': unsafe file name, skipped by the extractor\n",
-                     quotedName(archive.path).c_str(), h.name);
-        any = true;
     }
-    return any;
-}
+
+    void damage(const ArchiveDamage& damage) override {
+        heading();
+        reportDamage(input_, damage);
+    }
+
+    void totals() {
+        heading();
+        std::printf("------  --------  --------  -----                              ------------\n");
+        std::printf("        %8llu  %8llu  %5s                              %s, %s\n",
+                    static_cast<unsigned long long>(packedTotal_),
+                    static_cast<unsigned long long>(originalTotal_),
+                    savedPercent(packedTotal_, originalTotal_).c_str(), plural(members_, "member").c_str(),
+                    plural(texts_, "text").c_str());
+    }
+
+    bool unsafe() const { return unsafe_; }
+
+private:
+    void heading() {
+        if (headed_) return;
+        headed_ = true;
+        const std::string name = input_.path() == "-" ? std::string("-") : terminalSafe(input_.path().string());
+        if (location_.selfExtracting) {
+            std::printf("Archive: %s (self-extracting, archive at offset %llu)\n", name.c_str(),
+                        static_cast<unsigned long long>(location_.start));
+        } else {
+            std::printf("Archive: %s\n", name.c_str());
+        }
+        std::printf("Method    Packed  Original  Saved  Date       Time      CRC   Name\n");
+        std::printf("------  --------  --------  -----  -------------------  ----  ------------\n");
+    }
+
+    const ArchiveInput& input_;
+    const ArchiveLocation& location_;
+    bool headed_ = false;
+    uint64_t packedTotal_ = 0;
+    uint64_t originalTotal_ = 0;
+    size_t members_ = 0;
+    size_t texts_ = 0;
+    bool unsafe_ = false;
+};
 
 }  // namespace
 
@@ -96,12 +117,14 @@ int runList(const std::vector<std::string>& arguments) {
     ArgumentCursor cursor("list", arguments);
     const std::optional<std::string> file = takeOneFile(cursor, LIST_HELP);
     if (!file) return 0;
-    const ArchiveFile archive = openArchiveFile(*file);
-    printListing(archive);
+    ArchiveInput input(*file);
+    const ArchiveLocation location = locateArchive(input);
+    Listing listing(input, location);
+    const WalkEnd end = walkArchiveFile(input, location, listing);
+    listing.totals();
     std::fflush(stdout);
-    const bool damaged = reportDamage(archive);
-    const bool unsafe = reportUnsafeNames(archive);
-    return damaged || unsafe ? 1 : 0;
+    reportCutShort(input, end);
+    return end.clean() && !listing.unsafe() ? 0 : 1;
 }
 
 }  // namespace vx::pack

@@ -60,7 +60,7 @@ std::string dosTextFromUtf8(std::string_view utf8) {
         if (byte < 0) {
             char unicode[16];
             std::snprintf(unicode, sizeof unicode, "U+%04X", static_cast<unsigned>(code));
-            throw CommandError("'" + std::string(utf8.substr(start, at - start)) + "' (" + unicode +
+            throw CommandError("'" + terminalSafe(utf8.substr(start, at - start)) + "' (" + unicode +
                                ") has no form in the DOS character set (code page 437)");
         }
         dos.push_back(static_cast<char>(byte));
@@ -79,6 +79,26 @@ std::string utf8FromDosText(std::string_view dos) {
         uint8_t encoded[3];
         const size_t length = utf8Encode(codePage437ToUnicode(byte), encoded);
         out.append(reinterpret_cast<const char*>(encoded), length);
+    }
+    return out;
+}
+
+std::string terminalSafe(std::string_view text) {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        const size_t start = at;
+        const int32_t code = nextCodePoint(text, at);
+        const bool control = code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F);
+        if (code >= 0 && !control) {
+            out.append(text.substr(start, at - start));
+            continue;
+        }
+        // Byte by byte: a sequence cut short may hold the start of the next.
+        out += hexEscape(static_cast<uint8_t>(text[start]));
+        at = start + 1;
+        if (code >= 0x80) {
+            for (; at < start + 2; ++at) out += hexEscape(static_cast<uint8_t>(text[at]));
+        }
     }
     return out;
 }

@@ -17,4 +17,9 @@ std::string dosTextFromUtf8(std::string_view utf8);
 // and the quotes around it stay unambiguous.
 std::string utf8FromDosText(std::string_view dos);
 
+// A host name or text for a message: control characters (C0, DEL and C1)
+// and bytes that are not UTF-8 become \xHH, so that a name cannot act on
+// the terminal; everything else stays as it is.
+std::string terminalSafe(std::string_view text);
+
 }  // namespace vx::pack

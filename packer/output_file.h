@@ -33,6 +33,8 @@ public:
     void commit();
 
     bool isStandardOutput() const { return standardOutput_; }
+    // Not a regular file put in place, but standard output, a device or a FIFO.
+    bool writesDirectly() const { return temporary_.empty(); }
 
 private:
     void openDirect(const std::filesystem::path& path);

@@ -75,11 +75,4 @@ void prepareStub(std::vector<uint8_t>& image, std::string_view ownFileName,
     if (!problem.empty()) throw CommandError(quotedName(stubPath) + ": " + problem);
 }
 
-ArchiveLocation locateArchive(std::span<const uint8_t> file) {
-    if (!file.empty() && (file[0] == MEMBER_MARKER || file[0] == TEXT_MARKER)) return {};
-    const auto block = firstConfigBlock(file);
-    if (!block) return {};
-    return {true, block->archiveStart};
-}
-
 }  // namespace vx::pack

@@ -43,12 +43,7 @@ void prepareStub(std::vector<uint8_t>& image, std::string_view ownFileName,
 
 struct ArchiveLocation {
     bool selfExtracting = false;
-    size_t start = 0;  // may lie beyond the end of a damaged file
+    uint64_t start = 0;  // may lie beyond the end of a damaged file
 };
-
-// A file that begins with a record is a bare archive; otherwise the first
-// configuration block says where the archive starts. A file with neither is
-// taken as a (damaged) bare archive.
-ArchiveLocation locateArchive(std::span<const uint8_t> file);
 
 }  // namespace vx::pack

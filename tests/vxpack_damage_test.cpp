@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "driver/archive_format.h"
-#include "packer/archive_scanner.h"
 #include "packer/archive_writer.h"
-#include "packer/self_extractor.h"
+#include "tests/support/archive_records.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/test_files.h"
 
@@ -35,7 +34,7 @@ Sample makeSample(const TempDir& dir) {
         vxpack({"create", "SETUP.EXE", "--method", "9", "A.TXT", "B.TXT", "C.TXT"}, dir.path());
     EXPECT_EQ(packed.exitCode, 0) << packed.errors;
     Sample sample{readFileBytes(dir / "SETUP.EXE"), {}};
-    const auto scan = pack::scanArchive(sample.bytes, pack::locateArchive(sample.bytes).start);
+    const FoundRecords scan = scanFile(dir / "SETUP.EXE");
     for (const auto& record : scan.records) sample.memberOffsets.push_back(record.offset);
     EXPECT_EQ(sample.memberOffsets.size(), 3u);
     return sample;

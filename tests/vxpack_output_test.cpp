@@ -42,15 +42,19 @@ TEST(VxpackOutput, WhatIsNotARegularFileIsWrittenThroughNeverReplaced) {
     reader.join();
     EXPECT_EQ(fifo.exitCode, 0) << fifo.errors;
     EXPECT_EQ(received, plain);
+    EXPECT_EQ(fifo.output, "");
     struct stat status {};
     ASSERT_EQ(lstat((dir / "pipe").c_str(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
 
-    // Standard output; the totals then go to standard error.
-    const ProcessResult out = vxpack({"create", "--bare", "-", "a.txt"}, dir.path());
-    EXPECT_EQ(out.exitCode, 0);
-    EXPECT_EQ(out.output, std::string(plain.begin(), plain.end()));
-    EXPECT_NE(out.errors.find("1 member, 9 bytes in"), std::string::npos) << out.errors;
+    // Standard output, also under another name; the totals then go to
+    // standard error.
+    for (const char* name : {"-", "/dev/stdout"}) {
+        const ProcessResult out = vxpack({"create", "--bare", name, "a.txt"}, dir.path());
+        EXPECT_EQ(out.exitCode, 0) << name;
+        EXPECT_EQ(out.output, std::string(plain.begin(), plain.end())) << name;
+        EXPECT_NE(out.errors.find("1 member, 9 bytes in"), std::string::npos) << out.errors;
+    }
 
     // A device that fails every write: an error, and the device stays one.
     const ProcessResult full = vxpack({"create", "--bare", "/dev/full", "a.txt"}, dir.path());
@@ -136,6 +140,47 @@ TEST(VxpackInput, EndlessInputsAreTurnedAwayInBoundedMemory) {
         EXPECT_LT(result.peakKilobytes, 256 * 1024) << arguments[0];
     }
     EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// Archives are walked, not held: memory stays what the tool needs for one
+// member, however many records or bytes come (the sanitizers' own share
+// included).
+TEST(VxpackInput, ReadersHoldBoundedMemory) {
+    constexpr long BOUND_KB = 64 * 1024;
+    TempDir dir;
+
+    // Two million empty text records.
+    std::vector<uint8_t> texts;
+    for (int i = 0; i < 2'000'000; ++i) texts.insert(texts.end(), {TEXT_MARKER, 0});
+    writeFileBytes(dir / "TEXTS.ARC", texts);
+    const ProcessResult tested = vxpack({"test", "TEXTS.ARC"}, dir.path());
+    EXPECT_EQ(tested.exitCode, 1);
+    EXPECT_NE(tested.errors.find("archive ends without its end record at offset 4000000"), std::string::npos)
+        << tested.errors;
+    EXPECT_LT(tested.peakKilobytes, BOUND_KB);
+
+    // A sound archive of 10 MB, attached.
+    std::vector<uint8_t> big(10'000'000);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+    writeFileBytes(dir / "big.bin", big);
+    ASSERT_EQ(vxpack({"create", "--bare", "--method", "2", "BIG.ARC", "big.bin"}, dir.path()).exitCode, 0);
+    const ProcessResult attached = vxpack({"attach", "BIG.ARC", "BIG.EXE"}, dir.path());
+    EXPECT_EQ(attached.exitCode, 0) << attached.errors;
+    EXPECT_LT(attached.peakKilobytes, BOUND_KB);
+    const ProcessResult again = vxpack({"test", "BIG.EXE"}, dir.path());
+    EXPECT_EQ(again.exitCode, 0) << again.output << again.errors;
+    EXPECT_LT(again.peakKilobytes, BOUND_KB);
+
+    // A stream of markers that never form a header, read once from a pipe.
+    const ProcessResult markers = runProcess(
+        "/bin/sh", {"-c", "tr '\\000' '\\032' < /dev/zero | head -c 32000000 | \"$0\" test -", VELDORAX_VXPACK_PATH},
+        dir.path());
+    EXPECT_EQ(markers.exitCode, 1);
+    EXPECT_NE(markers.errors.find("standard input is neither an archive nor a self-extracting file (bad member "
+                                  "header at offset 0)"),
+              std::string::npos)
+        << markers.errors;
+    EXPECT_LT(markers.peakKilobytes, 32 * 1024);
 }
 
 }  // namespace

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "driver/archive_format.h"
-#include "packer/archive_scanner.h"
-#include "packer/self_extractor.h"
+#include "tests/support/archive_records.h"
 #include "tests/support/host_session.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/test_files.h"
@@ -61,13 +60,6 @@ std::vector<std::string> writeFiles(const fs::path& dir, const Files& files) {
     return paths;
 }
 
-// The records of an archive or self-extracting file.
-pack::ArchiveScan scanFile(const fs::path& path) {
-    static std::vector<uint8_t> bytes;  // the records point into it
-    bytes = readFileBytes(path);
-    return pack::scanArchive(bytes, pack::locateArchive(bytes).start);
-}
-
 class RoundTrip : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RoundTrip, ExtractorRestoresEveryFile) {
@@ -89,10 +81,10 @@ TEST_P(RoundTrip, ExtractorRestoresEveryFile) {
     EXPECT_NE(run.output.find("Sample archive"), std::string::npos) << run.output;
     EXPECT_EQ(listFiles(dir / "run", "SETUP.EXE"), files);
 
-    const pack::ArchiveScan scan = scanFile(dir / "run/SETUP.EXE");
-    EXPECT_TRUE(scan.clean());
+    const FoundRecords scan = scanFile(dir / "run/SETUP.EXE");
+    EXPECT_TRUE(scan.end.clean());
     for (const auto& record : scan.records) {
-        if (record.kind != pack::ArchiveRecord::Kind::Member) continue;
+        if (record.isText) continue;
         if (std::string(GetParam()) == "auto") {
             EXPECT_LE(record.header.packedSize, record.header.originalSize) << record.header.name;
         } else {
@@ -117,8 +109,8 @@ TEST(VxpackCreate, MethodsAndTextsApplyInCommandLineOrder) {
     ASSERT_FALSE(archive.empty());
     EXPECT_EQ(archive[0], TEXT_MARKER) << "a bare archive starts with its first record";
     EXPECT_EQ(fs::status(dir / "OUT.ARC").permissions() & fs::perms::owner_exec, fs::perms::none);
-    const pack::ArchiveScan scan = scanFile(dir / "OUT.ARC");
-    ASSERT_TRUE(scan.clean());
+    const FoundRecords scan = scanFile(dir / "OUT.ARC");
+    ASSERT_TRUE(scan.end.clean());
     ASSERT_EQ(scan.records.size(), 5u);
     EXPECT_EQ(scan.records[0].text, "first");
     EXPECT_STREQ(scan.records[1].header.name, "A.TXT");
@@ -136,7 +128,7 @@ TEST(VxpackCreate, AnEarlierOutputAmongTheInputsIsLeftOut) {
     const ProcessResult again = vxpack({"create", "--bare", "OUT.ARC", "./OUT.ARC", "a.txt"}, dir.path());
     ASSERT_EQ(again.exitCode, 0) << again.errors;
     EXPECT_NE(again.errors.find("skipping './OUT.ARC'"), std::string::npos) << again.errors;
-    const pack::ArchiveScan scan = scanFile(dir / "OUT.ARC");
+    const FoundRecords scan = scanFile(dir / "OUT.ARC");
     ASSERT_EQ(scan.records.size(), 1u);
     EXPECT_STREQ(scan.records[0].header.name, "A.TXT");
 }
