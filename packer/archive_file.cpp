@@ -61,9 +61,6 @@ private:
 }  // namespace
 
 ArchiveLocation locateArchive(ArchiveInput& input) {
-    // A stream cannot come back to an archive that starts in front of the
-    // configuration block (a damaged one): it holds what it reads meanwhile.
-    if (input.isStream()) input.keepFrom(0);
     const auto first = input.view(0, 1);
     if (!first.empty() && (first[0] == MEMBER_MARKER || first[0] == TEXT_MARKER)) return {};
     static constexpr char signature[] = VELDORAX_CONFIG_SIGNATURE;
@@ -85,7 +82,11 @@ ArchiveLocation locateArchive(ArchiveInput& input) {
         if (bytes.size() < sizeof(ConfigBlock)) notAnArchive(input, "its extractor's configuration block is cut short");
         ConfigBlock block;
         std::memcpy(&block, bytes.data(), sizeof block);
-        if (input.isStream()) input.keepFrom(block.archiveStart);
+        // Unpatched, or a signature that is not the extractor's: an archive
+        // behind an extractor starts behind its image, so behind the block.
+        if (block.archiveStart < blockAt + sizeof block) {
+            notAnArchive(input, "its configuration block places no archive behind it");
+        }
         return {true, block.archiveStart};
     }
     notAnArchive(input, "no record at its start and no extractor within its first 16 MiB");

@@ -19,10 +19,9 @@ namespace {
 
 constexpr size_t PIECE = size_t{256} << 10;
 
-// What a stream may have to hold behind its reading: the extractor's first
-// 16 MiB while its configuration block is looked for, or what a member's
-// expansion reads past the member's end.
-constexpr uint64_t KEEP_LIMIT = MAX_STUB_SIZE + PIECE;
+// What a stream may have to hold behind its reading: what a member's
+// expansion reads past the member's end (a damaged method-8 member).
+constexpr uint64_t KEEP_LIMIT = uint64_t{4} << 20;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 #include "driver/archive_format.h"
@@ -70,6 +71,7 @@ CreateRequest parse(const std::vector<std::string>& arguments, bool& helpAsked) 
     CreateRequest request;
     ArgumentCursor cursor("create", arguments);
     MethodChoice method;
+    std::string unusedMethod;  // a --method that no FILE has followed yet
     bool isOption = false;
     while (const auto arg = cursor.take(isOption)) {
         if (!isOption) {
@@ -80,6 +82,7 @@ CreateRequest parse(const std::vector<std::string>& arguments, bool& helpAsked) 
                 item.path = *arg;
                 item.method = method;
                 request.items.push_back(std::move(item));
+                unusedMethod.clear();
             }
             continue;
         }
@@ -98,11 +101,13 @@ CreateRequest parse(const std::vector<std::string>& arguments, bool& helpAsked) 
             const auto choice = parseMethodChoice(value);
             if (!choice) cursor.fail("unknown method '" + value + "': use 2, 3, 8, 9, 10 or auto");
             method = *choice;
+            unusedMethod = value;
         } else if (name == "--text") {
             Item item;
             item.isText = true;
+            const std::string value = cursor.valueOf(name, *arg);
             try {
-                item.text = dosTextFromUtf8(cursor.valueOf(name, *arg));
+                item.text = dosTextFromUtf8(value);
             } catch (const CommandError& error) {
                 cursor.fail(std::string("--text: ") + error.what());
             }
@@ -114,6 +119,9 @@ CreateRequest parse(const std::vector<std::string>& arguments, bool& helpAsked) 
         } else {
             cursor.fail("unknown option '" + *arg + "'");
         }
+    }
+    if (!unusedMethod.empty() && request.output) {
+        cursor.fail("--method " + unusedMethod + " applies to the FILEs after it, and none follows");
     }
     if (request.dos && request.stub) cursor.fail("--dos and --stub both choose the extractor");
     if (!request.output) cursor.fail("no OUTPUT named");
@@ -142,6 +150,21 @@ void dropTheOutput(std::vector<Item>& items, const std::filesystem::path& output
     if (items.empty()) throw CommandError("create: nothing left to pack");
 }
 
+// Every input is checked before anything is said about any of them; the
+// same file named twice would be packed twice.
+void examineInputs(std::vector<Item>& items) {
+    std::map<std::pair<uint64_t, uint64_t>, const Item*> seen;
+    for (Item& item : items) {
+        if (item.isText) continue;
+        item.input = examineInput(item.path);
+        const auto [earlier, fresh] = seen.emplace(std::pair{item.input.device, item.input.inode}, &item);
+        if (!fresh) {
+            throw CommandError(quotedName(item.path) + " is the same file as " +
+                               quotedName(earlier->second->path) + ": name each file once");
+        }
+    }
+}
+
 // Member names; a self-extracting file's own name is not one of them, as a
 // member of that name would replace the program when extracted beside it.
 void nameMembers(std::vector<Item>& items, const std::optional<std::string>& ownName) {
@@ -149,12 +172,12 @@ void nameMembers(std::vector<Item>& items, const std::optional<std::string>& own
     if (ownName) mapper.reserve(upperCase(*ownName));
     for (Item& item : items) {
         if (item.isText) continue;
-        item.input = examineInput(item.path);
         const std::string hostName = item.path.filename().string();
         item.memberName = mapper.map(hostName);
         if (isRealRenaming(hostName, item.memberName)) {
             const bool selfNamed = ownName && upperCase(hostName) == upperCase(*ownName);
-            std::fprintf(stderr, "renamed '%s' to %s%s\n", hostName.c_str(), item.memberName.c_str(),
+            std::fprintf(stderr, "renamed '%s' to %s%s\n", terminalSafe(hostName).c_str(),
+                         item.memberName.c_str(),
                          selfNamed ? ": the self-extracting file itself has that name" : "");
         }
     }
@@ -215,6 +238,7 @@ int runCreate(const std::vector<std::string>& arguments, const BuiltInStubs& bui
         head = stubFor(request, builtInStubs);
         ownName = output.filename().string();
     }
+    examineInputs(request.items);
     dropTheOutput(request.items, output);
     nameMembers(request.items, ownName);
 

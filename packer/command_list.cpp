@@ -15,11 +15,12 @@ namespace vx::pack {
 const char LIST_HELP[] =
     "Usage: vxpack list FILE\n"
     "\n"
-    "Lists the members of FILE, a self-extracting file or a bare archive, one a\n"
-    "line (method, packed and original size, space saved, date and time, CRC,\n"
-    "name), with the texts in their places, then the totals. Damage is reported\n"
-    "and passed over the way the extractor passes over it, and so is a member the\n"
-    "extractor would skip for its name; the exit status is then 1.\n"
+    "Lists the members of FILE, a self-extracting file or a bare archive (- for\n"
+    "standard input), one a line (method, packed and original size, space saved,\n"
+    "date and time, CRC, name), with the texts in their places, then the totals.\n"
+    "Damage is reported and passed over the way the extractor passes over it, and\n"
+    "so is a member the extractor would skip for its name; the exit status is\n"
+    "then 1.\n"
     "\n"
     "  -h, --help  show this help\n";
 

@@ -16,10 +16,11 @@ namespace vx::pack {
 const char TEST_HELP[] =
     "Usage: vxpack test FILE\n"
     "\n"
-    "Expands every member of FILE, a self-extracting file or a bare archive, with\n"
-    "the extractor's own expanders, writing nothing, and checks each one's CRC\n"
-    "and size. Reports each member and a summary; the exit status is 0 only when\n"
-    "every member is sound and the archive has no damage.\n"
+    "Expands every member of FILE, a self-extracting file or a bare archive (-\n"
+    "for standard input), with the extractor's own expanders, writing nothing,\n"
+    "and checks each one's CRC and size. Reports each member and a summary; the\n"
+    "exit status is 0 only when every member is sound and the archive has no\n"
+    "damage.\n"
     "\n"
     "  -h, --help  show this help\n";
 

@@ -6,6 +6,7 @@
 
 #include "driver/archive_format.h"
 #include "driver/record_reader.h"
+#include "packer/dos_text.h"
 
 namespace vx::pack {
 
@@ -25,25 +26,66 @@ bool isPrintable(unsigned char c) { return c > 0x20 && c < 0x7F; }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// One character per host character: a multi-byte UTF-8 sequence becomes a
+// Latin letters with accents as the letters DOS names can hold, upper case:
+// U+00C0 to U+00FF, then U+0100 to U+017F; '*' marks the ligatures and
+// '_' what is no letter.
+constexpr std::string_view LATIN_1_BASES = "AAAAAA*CEEEEIIIIDNOOOOO_OUUUUY**AAAAAA*CEEEEIIIIDNOOOOO_OUUUUY*Y";
+constexpr std::string_view LATIN_EXTENDED_A_BASES =
+    "AAAAAACCCCCCCCDDDDEEEEEEEEEEGGGGGGGGHHHHIIIIIIIIII**JJKKKLLLLLLLLLLNNNNNNNNNOOOOOO**RRRRRRSSSSSSSSTTTTTTUUUUUUUUUUUUWWYYYZZZZZZS";
+static_assert(LATIN_1_BASES.size() == 0x40 && LATIN_EXTENDED_A_BASES.size() == 0x80);
+
+// What stands for the character in a DOS name: its base letters, nothing for
+// a combining accent (it belongs to the letter before it), else "_".
+std::string_view dosLettersFor(int32_t code) {
+    if (code >= 0x300 && code <= 0x36F) return {};
+    char base = '_';
+    if (code >= 0xC0 && code <= 0xFF) base = LATIN_1_BASES[static_cast<size_t>(code - 0xC0)];
+    if (code >= 0x100 && code <= 0x17F) base = LATIN_EXTENDED_A_BASES[static_cast<size_t>(code - 0x100)];
+    static constexpr std::string_view LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    if (base == '_') return "_";
+    if (base != '*') return LETTERS.substr(static_cast<size_t>(base - 'A'), 1);
+    switch (code) {
+        case 0xC6: case 0xE6: return "AE";
+        case 0xDE: case 0xFE: return "TH";
+        case 0xDF: return "SS";
+        case 0x132: case 0x133: return "IJ";
+        default: return "OE";  // U+0152, U+0153
+    }
+}
+
+// One character per host character: a letter with an accent becomes its
+// base letter (café becomes CAFE), another multi-byte UTF-8 sequence a
 // single '_', not one per byte.
 std::string sanitise(std::string_view hostName) {
     std::string out;
-    for (size_t i = 0; i < hostName.size(); ++i) {
+    for (size_t i = 0; i < hostName.size();) {
         const auto c = static_cast<unsigned char>(hostName[i]);
-        if (c >= 0xC0) {
-            while (i + 1 < hostName.size() &&
-                   (static_cast<unsigned char>(hostName[i + 1]) & 0xC0) == 0x80) {
+        if (c >= 0x80) {
+            size_t next = i;
+            const int32_t code = nextCodePoint(hostName, next);
+            if (code >= 0) {
+                out += dosLettersFor(code);
+                i = next;
+                continue;
+            }
+            // Not UTF-8: a lead byte and the continuation bytes behind it
+            // are one character.
+            out.push_back('_');
+            ++i;
+            while (c >= 0xC0 && i < hostName.size() &&
+                   (static_cast<unsigned char>(hostName[i]) & 0xC0) == 0x80) {
                 ++i;
             }
-            out.push_back('_');
-        } else if (c == '.') {
+            continue;
+        }
+        if (c == '.') {
             out.push_back('.');
         } else if (!isPrintable(c) || isDosForbidden(static_cast<char>(c))) {
             out.push_back('_');
         } else {
             out.push_back(upper(static_cast<char>(c)));
         }
+        ++i;
     }
     return out;
 }

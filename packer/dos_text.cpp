@@ -10,8 +10,14 @@ namespace vx::pack {
 
 namespace {
 
-// The code point that starts at text[at], moving at past it; -1 for bytes
-// that are not UTF-8.
+std::string hexEscape(uint8_t byte) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+    return escape;
+}
+
+}  // namespace
+
 int32_t nextCodePoint(std::string_view text, size_t& at) {
     const auto lead = static_cast<uint8_t>(text[at++]);
     if (lead < 0x80) return lead;
@@ -38,14 +44,6 @@ int32_t nextCodePoint(std::string_view text, size_t& at) {
     if (code < SMALLEST[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return -1;
     return code;
 }
-
-std::string hexEscape(uint8_t byte) {
-    char escape[8];
-    std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-    return escape;
-}
-
-}  // namespace
 
 std::string dosTextFromUtf8(std::string_view utf8) {
     std::string dos;

@@ -2,10 +2,15 @@
 // in which a self-extracting file shows them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace vx::pack {
+
+// The code point that starts at text[at], moving at past it; -1 for bytes
+// that are not UTF-8 (at then stands behind what was looked at).
+int32_t nextCodePoint(std::string_view text, size_t& at);
 
 // The DOS bytes of a UTF-8 text: "café ╔═╗" becomes 63 61 66 82 20 C9 CD BB.
 // Throws CommandError naming the first character that has no DOS form, or

@@ -35,13 +35,15 @@ InputFile examineInput(const std::filesystem::path& path) {
     ::close(fd);
     if (statted != 0) throw CommandError("cannot read " + quotedName(path) + ": " + systemReason(error));
     if (S_ISDIR(info.st_mode)) {
-        throw CommandError(quotedName(path) + " is a folder; only files can be packed");
+        throw CommandError(quotedName(path) +
+                           " is a folder: an archive holds files only, no folders (name the files in it)");
     }
     if (!S_ISREG(info.st_mode)) {
         throw CommandError(quotedName(path) + " is not a regular file; only files can be packed");
     }
     refuseTooLarge(path, static_cast<uint64_t>(info.st_size));
-    return {path, static_cast<uint64_t>(info.st_size), info.st_mtime};
+    return {path, static_cast<uint64_t>(info.st_size), info.st_mtime, static_cast<uint64_t>(info.st_dev),
+            static_cast<uint64_t>(info.st_ino)};
 }
 
 std::vector<uint8_t> readInput(const InputFile& input) {

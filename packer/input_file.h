@@ -13,6 +13,9 @@ struct InputFile {
     std::filesystem::path path;
     uint64_t size = 0;
     std::time_t modified = 0;
+    // Which file it is, whatever it was called.
+    uint64_t device = 0;
+    uint64_t inode = 0;
 };
 
 // Throws CommandError for a file that is missing, unreadable, a folder or

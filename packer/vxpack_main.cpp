@@ -12,6 +12,7 @@
 #include "packer/command_line.h"
 #include "packer/command_list.h"
 #include "packer/command_test.h"
+#include "packer/dos_text.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ int main(int argc, char** argv) {
         return dispatch(command, std::vector<std::string>(argv + 2, argv + argc));
     } catch (const vx::pack::CommandError& error) {
         std::fflush(stdout);
-        std::fprintf(stderr, "vxpack: %s\n", error.what());
+        // Messages carry names and words from the command line.
+        std::fprintf(stderr, "vxpack: %s\n", vx::pack::terminalSafe(error.what()).c_str());
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "vxpack: out of memory\n");
     } catch (const std::exception& error) {

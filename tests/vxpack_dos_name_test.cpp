@@ -40,7 +40,12 @@ TEST(DosNameMapper, MapsHostNamesInOrder) {
         {"notes.text", "NOTES~1.TEX", true},        // extension too long
         {"a+b=c[1].dat", "A_B_C_1_.DAT", true},     // characters DOS refuses
         {"a\\b:c", "A_B_C", true},                  // path characters in a host name
-        {"caf\xC3\xA9.txt", "CAF_.TXT", true},      // one '_' per character, not per byte
+        {"caf\xC3\xA9.txt", "CAFE.TXT", true},      // an accented letter is its base letter
+        {"e\xCC\x81t\xC3\xA9.md", "ETE.MD", true},   // a combining accent goes with its letter
+        {"\xC5\x92uvre.txt", "OEUVRE.TXT", true},   // a ligature is two letters
+        {"\xC3\x9F\xC5\x82.c", "SSL.C", true},
+        {"\xE2\x82\xAC.txt", "_.TXT", true},        // one '_' per other character, not per byte
+        {"\xC3(\xFF.txt", "_(_.TXT", true},          // bytes that are not UTF-8
         {"tab\there", "TAB_HERE", true},
         {".profile", "_PROFILE", true},             // a leading dot is no extension
         {"x.", "X", true},

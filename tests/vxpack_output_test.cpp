@@ -9,6 +9,7 @@
 #include <utime.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,6 +129,54 @@ TEST(VxpackOutput, TestAndListJudgeNamesAsTheExtractorDoes) {
         << listed.errors;
 }
 
+// Standard input, a file or a pipe, read as a named file is.
+TEST(VxpackInput, StandardInputAsTheArchive) {
+    TempDir dir;
+    writeFileBytes(dir / "a.txt", bytesOf("some text, some text, some text"));
+    ASSERT_EQ(vxpack({"create", "SETUP.EXE", "a.txt"}, dir.path()).exitCode, 0);
+    ASSERT_EQ(vxpack({"create", "--bare", "A.ARC", "a.txt"}, dir.path()).exitCode, 0);
+    const auto file = readFileBytes(dir / "SETUP.EXE");
+    const std::string bytes(file.begin(), file.end());
+    const auto viaPipe = [&](const std::string& command) {
+        return runProcess("/bin/sh", {"-c", command, VELDORAX_VXPACK_PATH}, dir.path());
+    };
+
+    const ProcessResult listed = runProcess(VELDORAX_VXPACK_PATH, {"list", "-"}, dir.path(), bytes);
+    EXPECT_EQ(listed.exitCode, 0) << listed.errors;
+    EXPECT_EQ(listed.output.rfind("Archive: - (self-extracting", 0), 0u) << listed.output;
+    EXPECT_NE(listed.output.find("A.TXT"), std::string::npos);
+    const ProcessResult tested = viaPipe("cat SETUP.EXE | \"$0\" test -");
+    EXPECT_EQ(tested.exitCode, 0) << tested.errors;
+    EXPECT_NE(tested.output.find("1 member tested, all sound"), std::string::npos) << tested.output;
+
+    // Attached from a pipe: copied as it is checked, dropped when unsound.
+    const ProcessResult attached = viaPipe("cat A.ARC | \"$0\" attach - OUT.EXE");
+    EXPECT_EQ(attached.exitCode, 0) << attached.errors;
+    EXPECT_EQ(runProcess(dir / "OUT.EXE", {"-t"}, dir.path()).exitCode, 0);
+    const ProcessResult cut = viaPipe("head -c 40 A.ARC | \"$0\" attach - CUT.EXE");
+    EXPECT_EQ(cut.exitCode, 1);
+    EXPECT_NE(cut.errors.find("standard input is not a sound archive"), std::string::npos) << cut.errors;
+    EXPECT_FALSE(fs::exists(dir / "CUT.EXE"));
+}
+
+// Names come from the command line and the file system: nothing in them
+// reaches the terminal as a control character.
+TEST(VxpackOutput, NamesInMessagesCannotDriveTheTerminal) {
+    TempDir dir;
+    const std::string name = "esc\033[31mred";
+    writeFileBytes(dir / name, bytesOf("red"));
+    const ProcessResult made = vxpack({"create", "--bare", "OUT.ARC", name, "gone\xC2\x9B" "2J"}, dir.path());
+    EXPECT_EQ(made.exitCode, 1);
+    EXPECT_NE(made.errors.find("'gone\\xC2\\x9B2J'"), std::string::npos) << made.errors;
+    const ProcessResult renamed = vxpack({"create", "--bare", "OUT.ARC", name}, dir.path());
+    EXPECT_EQ(renamed.exitCode, 0);
+    EXPECT_NE(renamed.errors.find("renamed 'esc\\x1B[31mred' to "), std::string::npos) << renamed.errors;
+    for (const ProcessResult* result : {&made, &renamed}) {
+        EXPECT_EQ(result->errors.find('\033'), std::string::npos);
+        EXPECT_EQ(result->errors.find("\xC2\x9B"), std::string::npos);
+    }
+}
+
 TEST(VxpackInput, EndlessInputsAreTurnedAwayInBoundedMemory) {
     TempDir dir;
     for (const std::vector<std::string>& arguments :
@@ -142,34 +191,21 @@ TEST(VxpackInput, EndlessInputsAreTurnedAwayInBoundedMemory) {
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
-// Archives are walked, not held: memory stays what the tool needs for one
-// member, however many records or bytes come (the sanitizers' own share
-// included).
+// Writes count copies of piece to path without holding them: the forked
+// child of a test starts with the test's own memory.
+void writeRepeated(const fs::path& path, const std::vector<uint8_t>& piece, size_t count) {
+    std::ofstream out(path, std::ios::binary);
+    for (size_t i = 0; i < count; ++i) out.write(reinterpret_cast<const char*>(piece.data()), piece.size());
+}
+
+// Archives are walked, not held: beyond what the tool takes to start, memory
+// stays what one member needs, however many records or bytes come.
 TEST(VxpackInput, ReadersHoldBoundedMemory) {
-    constexpr long BOUND_KB = 64 * 1024;
     TempDir dir;
-
-    // Two million empty text records.
-    std::vector<uint8_t> texts;
-    for (int i = 0; i < 2'000'000; ++i) texts.insert(texts.end(), {TEXT_MARKER, 0});
-    writeFileBytes(dir / "TEXTS.ARC", texts);
-    const ProcessResult tested = vxpack({"test", "TEXTS.ARC"}, dir.path());
-    EXPECT_EQ(tested.exitCode, 1);
-    EXPECT_NE(tested.errors.find("archive ends without its end record at offset 4000000"), std::string::npos)
-        << tested.errors;
-    EXPECT_LT(tested.peakKilobytes, BOUND_KB);
-
-    // A sound archive of 10 MB, attached.
-    std::vector<uint8_t> big(10'000'000);
-    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
-    writeFileBytes(dir / "big.bin", big);
-    ASSERT_EQ(vxpack({"create", "--bare", "--method", "2", "BIG.ARC", "big.bin"}, dir.path()).exitCode, 0);
-    const ProcessResult attached = vxpack({"attach", "BIG.ARC", "BIG.EXE"}, dir.path());
-    EXPECT_EQ(attached.exitCode, 0) << attached.errors;
-    EXPECT_LT(attached.peakKilobytes, BOUND_KB);
-    const ProcessResult again = vxpack({"test", "BIG.EXE"}, dir.path());
-    EXPECT_EQ(again.exitCode, 0) << again.output << again.errors;
-    EXPECT_LT(again.peakKilobytes, BOUND_KB);
+    const long startKb = vxpack({"--version"}, dir.path()).peakKilobytes;
+    const auto expectBounded = [&](const ProcessResult& result, const char* what) {
+        EXPECT_LT(result.peakKilobytes - startKb, 16 * 1024) << what;
+    };
 
     // A stream of markers that never form a header, read once from a pipe.
     const ProcessResult markers = runProcess(
@@ -180,7 +216,29 @@ TEST(VxpackInput, ReadersHoldBoundedMemory) {
                                   "header at offset 0)"),
               std::string::npos)
         << markers.errors;
-    EXPECT_LT(markers.peakKilobytes, 32 * 1024);
+    expectBounded(markers, "markers");
+
+    // Two million empty text records.
+    std::vector<uint8_t> texts;
+    for (int i = 0; i < 1000; ++i) texts.insert(texts.end(), {TEXT_MARKER, 0});
+    writeRepeated(dir / "TEXTS.ARC", texts, 2000);
+    const ProcessResult tested = vxpack({"test", "TEXTS.ARC"}, dir.path());
+    EXPECT_EQ(tested.exitCode, 1);
+    EXPECT_NE(tested.errors.find("archive ends without its end record at offset 4000000"), std::string::npos)
+        << tested.errors;
+    expectBounded(tested, "texts");
+
+    // A sound archive of 10 MB, attached, then tested.
+    std::vector<uint8_t> noise(100'000);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+    writeRepeated(dir / "big.bin", noise, 100);
+    ASSERT_EQ(vxpack({"create", "--bare", "--method", "2", "BIG.ARC", "big.bin"}, dir.path()).exitCode, 0);
+    const ProcessResult attached = vxpack({"attach", "BIG.ARC", "BIG.EXE"}, dir.path());
+    EXPECT_EQ(attached.exitCode, 0) << attached.errors;
+    expectBounded(attached, "attach");
+    const ProcessResult again = vxpack({"test", "BIG.EXE"}, dir.path());
+    EXPECT_EQ(again.exitCode, 0) << again.output << again.errors;
+    expectBounded(again, "test");
 }
 
 }  // namespace

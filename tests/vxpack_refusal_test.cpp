@@ -50,7 +50,11 @@ TEST(VxpackRefusal, NothingIsWrittenAndTheCulpritIsNamed) {
     const std::string longText(256, 't');
     const Case cases[] = {
         {"folder among the inputs", [](const fs::path& d) { fs::create_directory(d / "sub"); },
-         {"create", "OUT.EXE", "a.txt", "sub"}, "'sub' is a folder"},
+         {"create", "OUT.EXE", "long name.txt", "sub"}, "'sub' is a folder: an archive holds files only"},
+        {"same input twice", nothing, {"create", "OUT.EXE", "a.txt", "b.txt", "./a.txt"},
+         "'./a.txt' is the same file as 'a.txt'"},
+        {"method for no file", nothing, {"create", "OUT.EXE", "a.txt", "--method", "9"},
+         "--method 9 applies to the FILEs after it, and none follows"},
         {"input too large", [](const fs::path& d) { fs::resize_file(d / "a.txt", MAX_ORIGINAL_SIZE + 1); },
          {"create", "OUT.EXE", "b.txt", "a.txt"}, "'a.txt' is 30081024 bytes"},
         {"missing input", nothing, {"create", "OUT.EXE", "a.txt", "none.txt"}, "'none.txt'"},
@@ -67,12 +71,16 @@ TEST(VxpackRefusal, NothingIsWrittenAndTheCulpritIsNamed) {
         {"stub without configuration block", nothing,
          {"create", "--stub", "b.txt", "OUT.EXE", "a.txt"}, "'b.txt'"},
         {"attach damaged archive", nothing, {"attach", "a.txt", "OUT.EXE"}, "'a.txt'"},
+        {"attach onto itself", nothing, {"attach", "OUT.EXE", "./OUT.EXE"}, "is both the ARCHIVE and the OUTPUT"},
+        {"list a program without an archive", nothing, {"list", "/bin/ls"},
+         "'/bin/ls' is neither an archive nor a self-extracting file (no record at its start"},
     };
     for (const Case& c : cases) {
         TempDir dir;
         writeFileBytes(dir / "a.txt", bytesOf("some text"));
         writeFileBytes(dir / "b.txt", bytesOf("more text"));
         writeFileBytes(dir / "OUT.EXE", bytesOf("an earlier output"));
+        writeFileBytes(dir / "long name.txt", bytesOf("to be renamed"));
         c.prepare(dir.path());
         const auto before = snapshot(dir.path());
 
@@ -80,6 +88,7 @@ TEST(VxpackRefusal, NothingIsWrittenAndTheCulpritIsNamed) {
         EXPECT_EQ(result.exitCode, 1) << c.what;
         EXPECT_NE(result.errors.find(c.message), std::string::npos) << c.what << ": " << result.errors;
         EXPECT_EQ(result.output, "") << c.what;
+        EXPECT_EQ(result.errors.find("renamed"), std::string::npos) << c.what << ": " << result.errors;
         EXPECT_EQ(snapshot(dir.path()), before) << c.what;
     }
 }
@@ -130,6 +139,10 @@ TEST(VxpackCommandLine, HelpAndUsageErrors) {
         EXPECT_NE(result.errors.find(c.error), std::string::npos) << what << ": " << result.errors;
     }
     EXPECT_TRUE(fs::is_empty(dir.path()));
+
+    // A value the option takes from the command line is missed once.
+    const ProcessResult noText = vxpack({"create", "OUT.EXE", "a", "--text"}, dir.path());
+    EXPECT_EQ(noText.errors, "vxpack: create: option --text needs a value (see 'vxpack create --help')\n");
 }
 
 }  // namespace
