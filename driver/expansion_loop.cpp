@@ -13,6 +13,12 @@
 
 namespace vx {
 
+void nameMemberIfQuiet() {
+    if (!runOptions.quiet) return;
+    writeText(context.header.name);
+    writeText(": ");
+}
+
 namespace {
 
 // The working values of one expandMember call; feeding holds the ones of
@@ -46,13 +52,6 @@ void writeHeading() {
     writeText(" ");
     for (uint16_t i = 0; i < PROGRESS_BAR_WIDTH; ++i) writeChar(LIGHT_SHADE);
     for (uint16_t i = 0; i < PROGRESS_BAR_WIDTH; ++i) writeChar(BACKSPACE);
-}
-
-// Without the heading, a failure's message names the member first.
-void nameMemberIfQuiet() {
-    if (!runOptions.quiet) return;
-    writeText(context.header.name);
-    writeText(": ");
 }
 
 void reportFailure(uint16_t dosError) {
@@ -165,7 +164,6 @@ uint16_t expandMember() {
         reportFailure(error);
         return 0;
     }
-    if (!runOptions.quiet) writeLine("Finished. ");
     return 1;
 }
 

@@ -7,7 +7,12 @@ namespace vx {
 
 // 1 when the member's output is complete, its CRC matches the header's and
 // all of it was written to context.outputHandle; 0 on a failure, already
-// reported. The archive's position is the member's first packed byte.
+// reported. The archive's position is the member's first packed byte. On 1
+// the line is left open with the cursor on the bar's first cell, for the
+// caller to say how the member ended.
 uint16_t expandMember();
+
+// Without the heading (quiet), a failure's message names the member first.
+void nameMemberIfQuiet();
 
 }  // namespace vx

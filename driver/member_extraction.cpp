@@ -1,6 +1,7 @@
 #include "driver/member_extraction.h"
 
 #include "console/console_text.h"
+#include "console/dos_messages.h"
 #include "console/exit_code.h"
 #include "console/file_services.h"
 #include "console/prompt.h"
@@ -29,9 +30,23 @@ uint16_t append(char* buffer, uint16_t offset, const char* text) {
 
 // A refusal of a file the member needs: reported like a refused create.
 // Below code 6 the run goes on, but the member is missing, so it counts.
+// From 6 on the error table's message ends the run; it names the member,
+// which the table's message alone would not.
 void reportRefused(uint16_t error, const char* outputPath) {
-    reportOpenFailure(DosResult{error, 0}, outputPath);
-    raiseExitCode(1);
+    if (error < 6) {
+        reportOpenFailure(DosResult{error, 0}, outputPath);
+        raiseExitCode(1);
+        return;
+    }
+    writeText(outputPath);
+    writeText(": ");
+    reportDosError(error == DOS_DISK_FULL ? ERROR_DISK_FULL : error);
+}
+
+// The member's line ends in "Finished." only once its file is complete
+// (and, when extracting, stands under its name with its date).
+void reportFinished() {
+    if (!runOptions.quiet) writeLine("Finished. ");
 }
 
 // The target is refused before anything is written when a create over it
@@ -68,13 +83,17 @@ bool mayReplace(const char* outputPath) {
     return askYesNo() != 0;
 }
 
-// Puts the expanded temporary file in place. A target that was not there
-// when the member began is never replaced unasked: if another program put a
-// file there meanwhile, the question comes now.
+// Puts the expanded temporary file in place and ends the member's line. A
+// target that was not there when the member began is never replaced
+// unasked: if another program put a file there meanwhile, the question
+// comes now, on a line of its own below the bar, and its answer ends it.
 void putInPlace(const char* temporaryPath, const char* outputPath, bool replacing) {
     DosResult placed = replacing ? dos::replaceFile(temporaryPath, outputPath)
                                  : dos::renameFile(temporaryPath, outputPath);
+    bool asked = false;
     if (!replacing && placed.error == DOS_FILE_EXISTS) {
+        asked = runOptions.replace != ReplaceRule::Always;
+        if (asked && !runOptions.quiet) writeText(LINE_BREAK);
         if (!mayReplace(outputPath)) {
             dos::deleteFile(temporaryPath);
             return;
@@ -84,7 +103,29 @@ void putInPlace(const char* temporaryPath, const char* outputPath, bool replacin
     if (placed.error != DOS_OK) {
         reportRefused(placed.error, outputPath);
         dos::deleteFile(temporaryPath);
+        return;
     }
+    if (!asked) reportFinished();
+}
+
+// The complete temporary file, dated and closed; false (reported, the file
+// removed) when either fails, since a failed close may have lost data.
+bool closeDated(uint16_t handle, const char* temporaryPath, const char* outputPath) {
+    const MemberHeader& header = context.header;
+    const DosResult dated = dos::setFileDateTime(handle, header.date, header.time);
+    const DosResult closed = dos::closeFile(handle);
+    if (closed.error != DOS_OK) {
+        nameMemberIfQuiet();
+        reportDosError(closed.error);
+    } else if (dated.error != DOS_OK) {
+        writeText("Could not set the date of ");
+        writeLine(outputPath);
+        raiseExitCode(1);
+    } else {
+        return true;
+    }
+    dos::deleteFile(temporaryPath);
+    return false;
 }
 
 }  // namespace
@@ -123,7 +164,7 @@ void extractMember(const char* targetPrefix) {
     if (runOptions.mode == RunMode::Test) {
         // Expanded into nothing: no file is looked at or made.
         context.outputHandle = INVALID_HANDLE;
-        expandMember();
+        if (expandMember()) reportFinished();
         return;
     }
     if (textLength(targetPrefix) + textLength(header.name) >= OUTPUT_PATH_SIZE) {
@@ -162,13 +203,12 @@ void extractMember(const char* targetPrefix) {
     }
     context.outputHandle = created.value;
 
-    const uint16_t expanded = expandMember();
-    dos::setFileDateTime(context.outputHandle, header.date, header.time);
-    dos::closeFile(context.outputHandle);
-    if (!expanded) {
+    if (!expandMember()) {
+        dos::closeFile(context.outputHandle);
         dos::deleteFile(temporaryPath);
         return;
     }
+    if (!closeDated(context.outputHandle, temporaryPath, outputPath)) return;
     putInPlace(temporaryPath, outputPath, exists);
 }
 

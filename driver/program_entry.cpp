@@ -13,6 +13,7 @@
 #include "driver/member_extraction.h"
 #include "driver/record_reader.h"
 #include "driver/run_options.h"
+#include "driver/target_folder.h"
 #include "expanders/adaptive_expander.h"
 #include "platform/dos_calls.h"
 
@@ -64,6 +65,16 @@ bool openOwnFile(const ConfigBlock& config) {
     return true;
 }
 
+// A configuration block that puts the archive behind the end of the file
+// would have the walk search from where no archive can be.
+bool archiveStartsInFile(const ConfigBlock& config) {
+    const DosPosition end = dos::moveFilePointer(context.archiveHandle, 0, DOS_SEEK_END);
+    if (end.error != DOS_OK || config.archiveStart <= end.position) return true;
+    writeLine("This file is damaged: it ends before its archive begins.");
+    raiseExitCode(1);
+    return false;
+}
+
 void takeMember(const char* targetPrefix) {
     ++membersSeen;
     switch (runOptions.mode) {
@@ -94,6 +105,8 @@ void extractArchive(const char* targetPrefix) {
     const ConfigBlock config = readConfigBlock();
     if (!openOwnFile(config)) return;
     archiveOpened = true;
+    if (!archiveStartsInFile(config)) return;
+    if (runOptions.mode == RunMode::Extract && !holdTargetFolder(targetPrefix)) return;
 
     if (runOptions.mode == RunMode::List) writeListingHeading();
     uint32_t next = config.archiveStart;

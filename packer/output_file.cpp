@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "packer/command_error.h"
+#include "platform/ending_signals.h"
 
 namespace vx::pack {
 
@@ -21,18 +22,29 @@ volatile std::sig_atomic_t pendingSet = 0;
 
 extern "C" void removePendingAndDie(int signal) {
     if (pendingSet) ::unlink(pendingPath);
+    pendingSet = 0;
     std::signal(signal, SIG_DFL);
+    sigset_t self;
+    sigemptyset(&self);
+    sigaddset(&self, signal);
+    ::sigprocmask(SIG_UNBLOCK, &self, nullptr);
     std::raise(signal);
 }
 
+// Every signal that would end the tool; one ignored from the start (nohup)
+// stays ignored.
 void watchForSignals() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
-        struct sigaction action {};
-        action.sa_handler = removePendingAndDie;
-        sigemptyset(&action.sa_mask);
+    struct sigaction action {};
+    action.sa_handler = removePendingAndDie;
+    action.sa_mask = endingSignalSet();  // one clean-up at a time
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (!sigismember(&action.sa_mask, signal)) continue;
+        struct sigaction previous {};
+        ::sigaction(signal, nullptr, &previous);
+        if (previous.sa_handler == SIG_IGN) continue;
         ::sigaction(signal, &action, nullptr);
     }
     // A file-size limit fails the write instead of killing the tool with
@@ -104,10 +116,16 @@ void OutputFile::openTemporary(const std::filesystem::path& path) {
     pattern += path.filename().string();
     pattern += ".vxpack-XXXXXX";
     pattern = (folder / pattern).string();
+    // No signal between the file's making and its note for the handler.
+    const sigset_t ending = endingSignalSet();
+    sigset_t previous;
+    ::sigprocmask(SIG_BLOCK, &ending, &previous);
     fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0) fail(errno);
+    const int error = errno;
+    if (fd_ >= 0) setPending(pattern);
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (fd_ < 0) fail(error);
     temporary_ = pattern;
-    setPending(temporary_);
 }
 
 OutputFile::~OutputFile() {

@@ -41,6 +41,9 @@ inline DosResult findFirstFile(const char* path, uint16_t attributes) {
 inline DosResult getFileAttributes(const char* path) {
     return activeDos->getFileAttributes(activeDos, path);
 }
+inline DosResult holdFolder(const char* folder, const char* prefix) {
+    return activeDos->holdFolder(activeDos, folder, prefix);
+}
 inline DosResult allocateMemory(uint16_t paragraphs) {
     return activeDos->allocateMemory(activeDos, paragraphs);
 }

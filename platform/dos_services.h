@@ -21,6 +21,7 @@ enum DosError : uint16_t {
     DOS_INVALID_BLOCK = 9,
     DOS_INVALID_DRIVE = 15,
     DOS_NO_MORE_FILES = 18,
+    DOS_DISK_FULL = 39,
     DOS_FILE_EXISTS = 80,
     DOS_GENERAL_FAILURE = 31,
 };
@@ -64,6 +65,11 @@ struct DosPosition {
 // readKeyWithEcho's answer when no key can be had any more (end of input or
 // a read error): nothing was echoed.
 inline constexpr uint16_t KEY_INPUT_ENDED = 0xFFFF;
+
+// What holdFolder did, in value: created the folder (on failure: tried to),
+// or refused it as append-only.
+inline constexpr uint16_t FOLDER_CREATED = 1;
+inline constexpr uint16_t FOLDER_APPEND_ONLY = 2;
 
 // Size of the buffer that createUniqueFile fills with the new path.
 inline constexpr uint16_t UNIQUE_PATH_SIZE = 128;
@@ -115,6 +121,14 @@ struct DosServices {
     // 4300h: value holds the attribute bits; DOS_ATTR_READ_ONLY also when
     // this user may not write the file.
     DosResult (*getFileAttributes)(DosServices* self, const char* path);
+    // Takes the folder that the members go to, once, before the first member:
+    // folder as the command line names it (empty: the current folder), prefix
+    // what the core puts in front of member names. Every later path that
+    // begins with prefix lies in the folder taken now, whatever becomes of
+    // its name meanwhile. A folder that is not there is made, with the
+    // folders above it (FOLDER_CREATED). Fails when it cannot be made, is no
+    // folder (DOS_FILE_EXISTS), or files cannot be put into it.
+    DosResult (*holdFolder)(DosServices* self, const char* folder, const char* prefix);
 
     // 48h: value is the new block's segment; on failure (8) the largest free
     // block in paragraphs.

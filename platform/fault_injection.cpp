@@ -111,6 +111,12 @@ DosResult getFileAttributes(DosServices* self, const char* path) {
     return injector.inner->getFileAttributes(injector.inner, path);
 }
 
+DosResult holdFolder(DosServices* self, const char* folder, const char* prefix) {
+    FaultInjector& injector = injectorOf(self);
+    if (strikes(injector, SERVICE_HOLD_FOLDER)) return failure(injector);
+    return injector.inner->holdFolder(injector.inner, folder, prefix);
+}
+
 DosResult allocateMemory(DosServices* self, uint16_t paragraphs) {
     FaultInjector& injector = injectorOf(self);
     // A refused allocation has no free block to report.
@@ -186,6 +192,7 @@ void initFaultInjector(FaultInjector* injector, DosServices* inner) {
         .setFileDateTime = setFileDateTime,
         .findFirstFile = findFirstFile,
         .getFileAttributes = getFileAttributes,
+        .holdFolder = holdFolder,
         .allocateMemory = allocateMemory,
         .resizeMemory = resizeMemory,
         .segmentAddress = segmentAddress,

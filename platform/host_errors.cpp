@@ -1,5 +1,6 @@
 #include "platform/host_errors.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -27,22 +28,25 @@ uint16_t dosErrorFromErrno(int error) {
     case EISDIR:
     case ETXTBSY:
         return DOS_ACCESS_DENIED;
+    case ENOSPC:  // also no inode left for a new file
+    case EDQUOT:
+        return DOS_DISK_FULL;
     default:
         return DOS_GENERAL_FAILURE;
     }
 }
 
-uint16_t dosErrorForPath(int error, const char* hostPath) {
+uint16_t dosErrorForPath(int error, int folder, const char* path) {
     if (error != ENOENT) return dosErrorFromErrno(error);
-    const char* lastSlash = std::strrchr(hostPath, '/');
-    if (lastSlash == nullptr) return DOS_FILE_NOT_FOUND;  // the current folder exists
-    char folder[HOST_PATH_SIZE];
-    const size_t length = lastSlash == hostPath ? 1 : static_cast<size_t>(lastSlash - hostPath);
-    if (length >= sizeof folder) return DOS_PATH_NOT_FOUND;
-    std::memcpy(folder, hostPath, length);
-    folder[length] = '\0';
+    const char* lastSlash = std::strrchr(path, '/');
+    if (lastSlash == nullptr) return DOS_FILE_NOT_FOUND;  // the folder is open, so it exists
+    char parent[HOST_PATH_SIZE];
+    const size_t length = lastSlash == path ? 1 : static_cast<size_t>(lastSlash - path);
+    if (length >= sizeof parent) return DOS_PATH_NOT_FOUND;
+    std::memcpy(parent, path, length);
+    parent[length] = '\0';
     struct stat status;
-    if (stat(folder, &status) != 0 || !S_ISDIR(status.st_mode)) return DOS_PATH_NOT_FOUND;
+    if (fstatat(folder, parent, &status, 0) != 0 || !S_ISDIR(status.st_mode)) return DOS_PATH_NOT_FOUND;
     return DOS_FILE_NOT_FOUND;
 }
 

@@ -10,7 +10,8 @@ namespace vx {
 uint16_t dosErrorFromErrno(int error);
 
 // As dosErrorFromErrno, but ENOENT becomes 3 when the folder that should hold
-// hostPath does not exist, as DOS tells a missing path from a missing file.
-uint16_t dosErrorForPath(int error, const char* hostPath);
+// path (in folder, a descriptor or AT_FDCWD) does not exist, as DOS tells a
+// missing path from a missing file.
+uint16_t dosErrorForPath(int error, int folder, const char* path);
 
 }  // namespace vx

@@ -12,14 +12,15 @@
 #include "platform/host_errors.h"
 #include "platform/host_open_files.h"
 #include "platform/host_paths.h"
+#include "platform/host_target_folder.h"
 #include "platform/host_write_guard.h"
 
 namespace vx {
 
-int openRetrying(const char* hostPath, int flags, unsigned mode) {
+int openRetrying(int folder, const char* path, int flags, unsigned mode) {
     int descriptor;
     do {
-        descriptor = open(hostPath, flags | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(mode));
+        descriptor = openat(folder, path, flags | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(mode));
     } while (descriptor < 0 && errno == EINTR);
     return descriptor;
 }
@@ -35,8 +36,8 @@ DosResult handleResult(int descriptor) {
 }
 
 DosResult hostOpenFile(DosServices*, const char* path, uint8_t accessMode) {
-    char hostPath[HOST_PATH_SIZE];
-    if (const uint16_t error = toHostPath(path, hostPath); error != DOS_OK) return {error, 0};
+    HostLocation where;
+    if (const uint16_t error = locateHostPath(path, where); error != DOS_OK) return {error, 0};
 
     int flags;
     switch (accessMode) {
@@ -48,14 +49,14 @@ DosResult hostOpenFile(DosServices*, const char* path, uint8_t accessMode) {
 
     // The read-only rule holds for opening too.
     if (accessMode != DOS_OPEN_READ) {
-        const WriteTarget target = classifyWriteTarget(hostPath);
+        const WriteTarget target = classifyWriteTarget(where.folder, where.path);
         if (target == WRITE_TARGET_DIRECTORY || target == WRITE_TARGET_READ_ONLY) {
             return {DOS_ACCESS_DENIED, 0};
         }
     }
 
-    const int descriptor = openRetrying(hostPath, flags);
-    if (descriptor < 0) return {dosErrorForPath(errno, hostPath), 0};
+    const int descriptor = openRetrying(where.folder, where.path, flags);
+    if (descriptor < 0) return {dosErrorForPath(errno, where.folder, where.path), 0};
 
     struct stat status;
     if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {

@@ -21,7 +21,7 @@ DosResult hostSetFileDateTime(DosServices* self, uint16_t handle, uint16_t date,
 // the descriptor closed) when it does not fit a handle.
 DosResult handleResult(int descriptor);
 
-// open(2), retried on EINTR.
-int openRetrying(const char* hostPath, int flags, unsigned mode = 0);
+// openat(2), retried on EINTR.
+int openRetrying(int folder, const char* path, int flags, unsigned mode = 0);
 
 }  // namespace vx

@@ -12,6 +12,7 @@
 #include "platform/host_file_access.h"
 #include "platform/host_open_files.h"
 #include "platform/host_signals.h"
+#include "platform/host_target_folder.h"
 #include "platform/host_temporary_file.h"
 #include "platform/host_terminal.h"
 #include "platform/memory_arena.h"
@@ -100,6 +101,7 @@ DosServices hostServices = {
     .setFileDateTime = hostSetFileDateTime,
     .findFirstFile = hostFindFirstFile,
     .getFileAttributes = hostGetFileAttributes,
+    .holdFolder = hostHoldFolder,
     .allocateMemory = hostAllocateMemory,
     .resizeMemory = hostResizeMemory,
     .segmentAddress = hostSegmentAddress,
@@ -128,6 +130,7 @@ DosServices* startHostPlatform(int argc, const char* const* argv, const HostOpti
     restoreTerminal();
     resetPendingTemporaryFile();
     closeOpenedFiles();
+    releaseHeldFolder();
     occupyStandardDescriptors();
     configureConsole(options.consoleFd, options.keyboardFd, options.consoleEncoding);
     installSignalHandlers();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "platform/ending_signals.h"
 #include "platform/host_console.h"
 #include "platform/host_temporary_file.h"
 #include "platform/host_terminal.h"
@@ -9,15 +10,6 @@
 namespace vx {
 
 namespace {
-
-constexpr int INTERRUPTING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
-
-sigset_t interruptingSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int number : INTERRUPTING_SIGNALS) sigaddset(&set, number);
-    return set;
-}
 
 void onInterruptingSignal(int number) {
     removePendingTemporaryFile();
@@ -44,8 +36,9 @@ void installSignalHandlers() {
     signal(SIGXFSZ, SIG_IGN);
     struct sigaction handler {};
     handler.sa_handler = onInterruptingSignal;
-    handler.sa_mask = interruptingSet();  // one clean-up at a time
-    for (const int number : INTERRUPTING_SIGNALS) {
+    handler.sa_mask = endingSignalSet();  // one clean-up at a time
+    for (int number = 1; number < NSIG; ++number) {
+        if (!sigismember(&handler.sa_mask, number)) continue;
         struct sigaction previous {};
         sigaction(number, nullptr, &previous);
         if (previous.sa_handler == SIG_IGN) continue;
@@ -54,7 +47,7 @@ void installSignalHandlers() {
 }
 
 SignalBlock::SignalBlock() {
-    const sigset_t set = interruptingSet();
+    const sigset_t set = endingSignalSet();
     sigprocmask(SIG_BLOCK, &set, &previous_);
 }
 

@@ -1,7 +1,8 @@
-// Interrupting signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT, and SIGPIPE from a
-// closed console pipe): remove the pending temporary file, give the terminal
-// its mode back and end the line the console stands in, then die of the same
-// signal so the parent sees 128 + its number. SIGXFSZ is ignored, so that a
+// Every signal that would end the process (platform/ending_signals.h:
+// SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGPIPE from a closed console
+// pipe, ...): remove the pending temporary file, give the terminal its mode
+// back and end the line the console stands in, then die of the same signal
+// so the parent sees 128 + its number. SIGXFSZ is ignored, so that a
 // file-size limit shows as a failing write.
 #pragma once
 

@@ -19,9 +19,9 @@ namespace vx {
 
 namespace {
 
-// Read by the signal handler: the path is written only while the flag is
+// Read by the signal handler: the place is written only while the flag is
 // clear and the signals are blocked.
-char pendingPath[HOST_PATH_SIZE];
+HostLocation pending;
 volatile sig_atomic_t pendingActive = 0;
 
 constexpr int MAX_NAME_TRIES = 100;
@@ -74,7 +74,6 @@ DosResult hostCreateUniqueFile(DosServices*, char* path, uint16_t size) {
     if (prefixLength == size || !isDirectoryPrefix(path, prefixLength)) {
         return {DOS_PATH_NOT_FOUND, 0};
     }
-    if (hasDriveLetter(path)) return {DOS_INVALID_DRIVE, 0};
     if (prefixLength + NAME_LENGTH + 1 > size) return {DOS_PATH_NOT_FOUND, 0};
 
     char dosPath[HOST_PATH_SIZE];
@@ -86,17 +85,18 @@ DosResult hostCreateUniqueFile(DosServices*, char* path, uint16_t size) {
     pendingActive = 0;
     for (int attempt = 0; attempt < MAX_NAME_TRIES; ++attempt) {
         writeRandomName(dosPath + prefixLength);
-        if (const uint16_t error = toHostPath(dosPath, pendingPath); error != DOS_OK) {
+        if (const uint16_t error = locateHostPath(dosPath, pending); error != DOS_OK) {
             return {error, 0};
         }
-        const int descriptor = openRetrying(pendingPath, O_RDWR | O_CREAT | O_EXCL, 0666);
+        const int descriptor =
+            openRetrying(pending.folder, pending.path, O_RDWR | O_CREAT | O_EXCL, 0666);
         if (descriptor < 0) {
             if (errno == EEXIST) continue;
-            return {dosErrorForPath(errno, pendingPath), 0};
+            return {dosErrorForPath(errno, pending.folder, pending.path), 0};
         }
         const DosResult result = handleResult(descriptor);
         if (result.error != DOS_OK) {
-            unlink(pendingPath);
+            unlinkat(pending.folder, pending.path, 0);
             return result;
         }
         pendingActive = 1;
@@ -106,13 +106,15 @@ DosResult hostCreateUniqueFile(DosServices*, char* path, uint16_t size) {
     return {DOS_FILE_EXISTS, 0};
 }
 
-void forgetPendingTemporaryFile(const char* hostPath) {
-    if (pendingActive && std::strcmp(pendingPath, hostPath) == 0) pendingActive = 0;
+void forgetPendingTemporaryFile(const HostLocation& place) {
+    if (pendingActive && pending.folder == place.folder && std::strcmp(pending.path, place.path) == 0) {
+        pendingActive = 0;
+    }
 }
 
 void removePendingTemporaryFile() {
     if (pendingActive) {
-        unlink(pendingPath);
+        unlinkat(pending.folder, pending.path, 0);
         pendingActive = 0;
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/dos_services.h"
+#include "platform/host_target_folder.h"
 
 namespace vx {
 
@@ -20,8 +21,8 @@ inline constexpr uint16_t TEMPORARY_RANDOM_LENGTH = 8;
 DosResult hostCreateUniqueFile(DosServices* self, char* path, uint16_t size);
 
 // The pending temporary file is no longer ours to remove (deleted, or
-// renamed into place) when hostPath names it.
-void forgetPendingTemporaryFile(const char* hostPath);
+// renamed into place) when place names it.
+void forgetPendingTemporaryFile(const HostLocation& place);
 
 // Removes the pending temporary file, if any. Async-signal-safe.
 void removePendingTemporaryFile();

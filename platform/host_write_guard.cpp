@@ -7,22 +7,22 @@
 
 namespace vx {
 
-WriteTarget classifyEntry(const char* hostPath, const struct stat& entry) {
+WriteTarget classifyEntry(int folder, const char* path, const struct stat& entry) {
     if (S_ISLNK(entry.st_mode)) return WRITE_TARGET_OPEN;
     if (S_ISDIR(entry.st_mode)) return WRITE_TARGET_DIRECTORY;
     if ((entry.st_mode & S_IWUSR) == 0) return WRITE_TARGET_READ_ONLY;
     // The owner bit says nothing of another user's file: the host decides
     // with the rights of whoever runs the program.
-    if (faccessat(AT_FDCWD, hostPath, W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EROFS)) {
+    if (faccessat(folder, path, W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EROFS)) {
         return WRITE_TARGET_READ_ONLY;
     }
     return WRITE_TARGET_OPEN;
 }
 
-WriteTarget classifyWriteTarget(const char* hostPath) {
+WriteTarget classifyWriteTarget(int folder, const char* path) {
     struct stat entry;
-    if (lstat(hostPath, &entry) != 0) return WRITE_TARGET_MISSING;
-    return classifyEntry(hostPath, entry);
+    if (fstatat(folder, path, &entry, AT_SYMLINK_NOFOLLOW) != 0) return WRITE_TARGET_MISSING;
+    return classifyEntry(folder, path, entry);
 }
 
 }  // namespace vx

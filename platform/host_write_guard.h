@@ -15,10 +15,10 @@ enum WriteTarget {
     WRITE_TARGET_DIRECTORY,
 };
 
-// The entry at hostPath, as lstat(2) found it.
-WriteTarget classifyEntry(const char* hostPath, const struct stat& entry);
+// The entry at path in folder (a descriptor or AT_FDCWD), as lstat(2) found it.
+WriteTarget classifyEntry(int folder, const char* path, const struct stat& entry);
 
 // Looks the entry up first.
-WriteTarget classifyWriteTarget(const char* hostPath);
+WriteTarget classifyWriteTarget(int folder, const char* path);
 
 }  // namespace vx

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "packer/archive_writer.h"
+#include "packer/stub_config.h"
 #include "tests/support/dosbox_session.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/test_files.h"
@@ -44,7 +45,7 @@ std::string hostConsole(const std::vector<uint8_t>& archive, const std::vector<s
                         const std::string& keys = {}, const Files& present = {}) {
     TempDir dir;
     writeFiles(dir.path(), present);
-    fs::create_directory(dir / "OUT");
+    if (!fs::exists(dir / "OUT")) fs::create_directory(dir / "OUT");
     makeSelfExtractor(dir.path(), archive);
     return runSelfExtractor(dir.path(), arguments, keys).output;
 }
@@ -152,7 +153,7 @@ TEST(DosStub, DamageAnswersFolderAndOptionsAsOnTheHost) {
         {{"ANSWERY", twoFiles(), old}, "", {}, "y", 0, {"VELDORAX.EXE", "OLD.TXT", "B.TXT"}},
         {{"ALWAYS", twoFiles(), old}, "  /q   /Y ", {"-q", "-y"}, "", 0, {"VELDORAX.EXE", "OLD.TXT", "B.TXT"}},
         {{"TOFOLDER", twoFiles(), {}}, "OUT", {"OUT"}, "", 0, {"VELDORAX.EXE", "OUT"}},
-        {{"NOFOLDER", twoFiles(), {}}, "MISSING", {"MISSING"}, "", 1, {"VELDORAX.EXE"}},
+        {{"NOFOLDER", twoFiles(), {}}, "MISSING", {"MISSING"}, "", 0, {"VELDORAX.EXE", "MISSING"}},
         {{"LIST", damagedArchive(), {}}, "/l", {"-l"}, "", 1, {"VELDORAX.EXE"}},
         {{"TEST", damagedArchive(), {}}, "/t", {"-t"}, "", 1, {"VELDORAX.EXE"}},
     };
@@ -180,12 +181,41 @@ TEST(DosStub, DamageAnswersFolderAndOptionsAsOnTheHost) {
     EXPECT_EQ(textOf(drive / "ANSWERY" / "OLD.TXT"), "new contents");
     EXPECT_EQ(textOf(drive / "ALWAYS" / "OLD.TXT"), "new contents");
     EXPECT_EQ(namesIn(drive / "TOFOLDER" / "OUT"), (std::set<std::string>{"OLD.TXT", "B.TXT"}));
+    EXPECT_EQ(namesIn(drive / "NOFOLDER" / "MISSING"), (std::set<std::string>{"OLD.TXT", "B.TXT"}));
 
     EXPECT_NE(dos.output(help).find("  /?  show this help\r\n"), std::string::npos) << dos.output(help);
     EXPECT_NE(dos.output(help).find("It holds 3 files.\r\n"), std::string::npos) << dos.output(help);
     EXPECT_EQ(dos.errorLevel(help), 0);
     EXPECT_EQ(dos.output(unknown), "Unknown option /x; /? lists the options.\r\n");
     EXPECT_EQ(dos.errorLevel(unknown), 1);
+}
+
+// DOS's autoexec holds about ten runs: these take a session of their own.
+TEST(DosStub, TargetFoldersAndAStartBeyondTheEnd) {
+    SKIP_WITHOUT_DOSBOX();
+    TempDir root;
+    const fs::path drive = root / "C";
+    DosBoxSession dos(drive);
+    prepare(drive, {"PARENTS", twoFiles(), {}});
+    const size_t parents = dos.addRun("PARENTS", "/Q NEW\\SUB");
+    prepare(drive, {"AFILE", twoFiles(), {{"OUT", "a file"}}});
+    const size_t aFile = dos.addRun("AFILE", "OUT");
+    // A configuration block that puts the archive behind the end of the file.
+    const fs::path beyondStub = prepare(drive, {"BEYOND", twoFiles(), {}}) / "VELDORAX.EXE";
+    std::vector<uint8_t> image = readFileBytes(beyondStub);
+    ASSERT_EQ(pack::patchStubConfig(image, static_cast<uint32_t>(image.size()) + 1, "VELDORAX.EXE"), "");
+    writeFileBytes(beyondStub, image);
+    const size_t beyond = dos.addRun("BEYOND");
+    dos.run();
+
+    EXPECT_EQ(dos.output(parents), "Created folder NEW\\SUB.\r\n");
+    EXPECT_EQ(dos.errorLevel(parents), 0);
+    EXPECT_EQ(namesIn(drive / "PARENTS" / "NEW" / "SUB"), (std::set<std::string>{"OLD.TXT", "B.TXT"}));
+    EXPECT_EQ(dos.output(aFile), hostConsole(twoFiles(), {"OUT"}, "", {{"OUT", "a file"}}));
+    EXPECT_EQ(dos.errorLevel(aFile), 1);
+    EXPECT_EQ(namesIn(drive / "AFILE"), (std::set<std::string>{"VELDORAX.EXE", "OUT"}));
+    EXPECT_EQ(dos.output(beyond), "This file is damaged: it ends before its archive begins.\r\n");
+    EXPECT_EQ(dos.errorLevel(beyond), 1);
 }
 
 TEST(DosStub, NamesDosCannotHoldAreRefused) {

@@ -133,12 +133,32 @@ void checkFaultRuns(bool withDamagedMember) {
                 EXPECT_TRUE(allInPlace) << where;
             }
 
+            // A member's line says "Finished." only when its file stands in place.
+            size_t finishedLines = 0;
+            for (size_t at = run.console.find("Finished. "); at != std::string::npos;
+                 at = run.console.find("Finished. ", at + 1)) {
+                ++finishedLines;
+            }
+            EXPECT_EQ(finishedLines, membersInPlace) << where;
+
             switch (run.firedService) {
                 case SERVICE_CLOSE:
+                    // A failed close of a complete member may have lost what
+                    // was written; that of a damaged member's file, which
+                    // goes anyway, changes nothing.
+                    if (run.exitCode == 7) {
+                        EXPECT_TRUE(contains(run.console, "Disk Error\r\n")) << where;
+                        EXPECT_FALSE(allInPlace) << where;
+                    } else {
+                        EXPECT_TRUE(withDamagedMember) << where;
+                        EXPECT_EQ(run.exitCode, clean.exitCode) << where;
+                        EXPECT_TRUE(allInPlace) << where;
+                    }
+                    break;
                 case SERVICE_SET_DATE_TIME:
-                    // Outcomes that are not examined change nothing.
-                    EXPECT_EQ(run.exitCode, clean.exitCode) << where;
-                    EXPECT_TRUE(allInPlace) << where;
+                    EXPECT_EQ(run.exitCode, 1) << where;
+                    EXPECT_TRUE(contains(run.console, "Could not set the date of ")) << where;
+                    EXPECT_FALSE(allInPlace) << where;
                     break;
                 case SERVICE_DELETE:
                     EXPECT_EQ(run.exitCode, clean.exitCode) << where;
@@ -187,13 +207,14 @@ TEST(ExtractionFaults, TheDiskGoesAwayAtEveryCallInTurn) {
             }
         }
         EXPECT_LE(temporaries, 1u) << where;
-        // Only the outcomes nobody examines (closing, stamping, removing)
-        // can fail without the run saying so.
+        // Only a removal nobody examines can fail without the run saying so;
+        // a date not set is no disk error, but it is said and counted.
         if (run.exitCode != 7) {
-            EXPECT_EQ(run.exitCode, clean.exitCode) << where;
-            EXPECT_TRUE(run.firedService == SERVICE_CLOSE || run.firedService == SERVICE_SET_DATE_TIME ||
-                        run.firedService == SERVICE_DELETE)
+            EXPECT_TRUE(run.firedService == SERVICE_SET_DATE_TIME || run.firedService == SERVICE_DELETE)
                 << where;
+            if (run.firedService == SERVICE_DELETE) {
+                EXPECT_EQ(run.exitCode, clean.exitCode) << where;
+            }
         }
     }
 }

@@ -92,7 +92,8 @@ TEST(DosErrorFromErrno, MapsEveryNamedErrorAndTheRestToGeneralFailure) {
     } cases[] = {
         {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},  {EMFILE, 4},
         {ENFILE, 4},  {EACCES, 5},  {EPERM, 5},        {EROFS, 5},  {EISDIR, 5},
-        {ETXTBSY, 5}, {EIO, 31},    {EBADF, 31},       {EINVAL, 31}, {ENOSPC, 31},
+        {ETXTBSY, 5}, {EIO, 31},    {EBADF, 31},       {EINVAL, 31}, {ENOSPC, 39},
+        {EDQUOT, 39},
     };
     for (const auto& c : cases) EXPECT_EQ(dosErrorFromErrno(c.error), c.code) << c.error;
 }

@@ -154,17 +154,6 @@ TEST(MemberExtraction, TargetsThatCannotBeCreated) {
         EXPECT_EQ(session.console(), "Could not open A.TXT\r\n");
         EXPECT_TRUE(std::filesystem::is_directory(session.dir() / "A.TXT"));
     }
-    {
-        SessionOptions options;
-        options.arguments = {"NOSUCH"};
-        HostSession session(options);
-        pack::ArchiveWriter archive;
-        archive.addStored("A.TXT", bytesOf("x"));
-        archive.addEnd();
-        session.writeOwnFile(archive.bytes());
-        EXPECT_EQ(session.run(), 1);
-        EXPECT_EQ(session.console(), "Could not open NOSUCH\\A.TXT\r\n");
-    }
 }
 
 TEST(MemberExtraction, DateAndTimeStamped) {

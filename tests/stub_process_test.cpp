@@ -68,16 +68,24 @@ TEST(StubProcess, DirectoryNameTooLong) {
 }
 
 TEST(StubProcess, ArchiveStartAtOrPastTheEnd) {
-    for (const uint32_t extra : {0u, 5u}) {
+    // At the end: a stub without its archive, no end record. Beyond the end
+    // (also so far that a position behind it would wrap to the file's start):
+    // the file is damaged, and no byte of the program is taken for a record.
+    const std::string beyond = "This file is damaged: it ends before its archive begins.\r\n";
+    const struct {
+        uint32_t extra;
+        const std::string& output;
+    } cases[] = {{0, BAD_HEADER}, {5, beyond}, {0, beyond}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
         TempDir dir;
         const auto path = makeSelfExtractor(dir.path(), {});
         auto image = readFileBytes(path);
-        ASSERT_EQ(pack::patchStubConfig(image, static_cast<uint32_t>(image.size()) + extra, "VELDORAX.EXE"), "");
+        const uint32_t start = i == 2 ? UINT32_MAX : static_cast<uint32_t>(image.size()) + cases[i].extra;
+        ASSERT_EQ(pack::patchStubConfig(image, start, "VELDORAX.EXE"), "");
         writeFileBytes(path, image);
         const ProcessResult result = runSelfExtractor(dir.path());
-        EXPECT_EQ(result.output, BAD_HEADER);
-        // A stub without its archive, or pointing past it: no end record, damage.
-        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.output, cases[i].output) << i;
+        EXPECT_EQ(result.exitCode, 1) << i;
     }
 }
 

@@ -75,8 +75,10 @@ TEST(StubSoundness, AFileThatAppearsMeanwhileIsNotReplacedUnasked) {
         });
         EXPECT_TRUE(heldWithTemporary);
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_TRUE(result.output.ends_with(finished("T.TXT") + "T.TXT exists.  Overwrite it? [Y/N]:" +
-                                            answer + "\r\n"))
+        // The bar stays drawn, the question comes below it, and its answer
+        // ends the member: no "Finished." for a file that may stay theirs.
+        const std::string bar = heading("T.TXT") + std::string(10, '\xDB') + std::string(10, '\b');
+        EXPECT_TRUE(result.output.ends_with(bar + "\r\nT.TXT exists.  Overwrite it? [Y/N]:" + answer + "\r\n"))
             << result.output.substr(HELD_CONSOLE_SIZE);
         EXPECT_EQ(readFileBytes(dir / "T.TXT"), bytesOf(answer[0] == 'y' ? "ours" : "theirs")) << answer;
         EXPECT_FALSE(anyTemporaryFile(dir.path()));
@@ -103,6 +105,51 @@ TEST(StubSoundness, AFileThisUserMayNotWriteIsRefused) {
         << result.errors;
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(readFileBytes(dir / "ROOTS.TXT"), bytesOf("root's"));
+}
+
+TEST(StubSoundness, AFileThatCannotBePutInPlaceIsOneMessageAndNoFinished) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the stub as another user";
+    // A sticky folder that anyone may write, holding root's file that anyone
+    // may write: nobody may write it, but not rename over it.
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all | fs::perms::sticky_bit);
+    writeFileBytes(dir / "ROOTS.TXT", bytesOf("root's"));
+    fs::permissions(dir / "ROOTS.TXT", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                           fs::perms::group_write | fs::perms::others_read |
+                                           fs::perms::others_write);
+    pack::ArchiveWriter archive;
+    archive.addStored("ROOTS.TXT", bytesOf("replaced"));
+    archive.addEnd();
+    const fs::path stub = makeSelfExtractor(dir.path(), archive.bytes());
+    fs::permissions(stub, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const ProcessResult result = runProcess(
+        "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", stub.string(), "-y"}, dir.path());
+    EXPECT_EQ(result.output, heading("ROOTS.TXT") + std::string(10, '\xDB') + std::string(10, '\b') +
+                                 "Could not open ROOTS.TXT\r\n")
+        << result.errors;
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(readFileBytes(dir / "ROOTS.TXT"), bytesOf("root's"));
+    EXPECT_FALSE(anyTemporaryFile(dir.path()));
+}
+
+TEST(StubSoundness, RootReplacingAnotherUsersFileKeepsItsOwnerGroupAndMode) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file another owner";
+    TempDir dir;
+    writeFileBytes(dir / "THEIRS.TXT", bytesOf("theirs"));
+    ASSERT_EQ(chown((dir / "THEIRS.TXT").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod((dir / "THEIRS.TXT").c_str(), 0640), 0);
+    pack::ArchiveWriter archive;
+    archive.addStored("THEIRS.TXT", bytesOf("replaced"));
+    archive.addEnd();
+    makeSelfExtractor(dir.path(), archive.bytes());
+    const ProcessResult result = runSelfExtractor(dir.path(), {"-y"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    struct stat replaced {};
+    ASSERT_EQ(stat((dir / "THEIRS.TXT").c_str(), &replaced), 0);
+    EXPECT_EQ(readFileBytes(dir / "THEIRS.TXT"), bytesOf("replaced"));
+    EXPECT_EQ(replaced.st_uid, 65534u);
+    EXPECT_EQ(replaced.st_gid, 65534u);
+    EXPECT_EQ(replaced.st_mode & 07777, 0640u);
 }
 
 TEST(StubSoundness, ALinkLeadingNowhereIsAskedAboutAndReplacedNotWrittenThrough) {

@@ -2,6 +2,7 @@
 
 #include "platform/dos/dos_console.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_folder.h"
 #include "platform/dos/dos_memory.h"
 #include "platform/dos/dos_process.h"
 #include "platform/dos/dos_registers.h"
@@ -29,6 +30,7 @@ DosServices dosServices = {
     .setFileDateTime = dosSetFileDateTime,
     .findFirstFile = dosFindFirstFile,
     .getFileAttributes = dosGetFileAttributes,
+    .holdFolder = dosHoldFolder,
     .allocateMemory = dosAllocateMemory,
     .resizeMemory = dosResizeMemory,
     .segmentAddress = dosSegmentAddress,
