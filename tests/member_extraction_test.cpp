@@ -298,5 +298,22 @@ TEST(ExpansionLoop, FullDiskLeavesNoPartialFile) {
     expectNoTemporaryFiles(session.dir());
 }
 
+TEST(MemberExtraction, NoRoomForANewFileNamesTheMember) {
+    // The file system out of space or of inodes when the member's file is made.
+    SessionOptions options;
+    options.arguments = {"OUT"};
+    HostSession session(options);
+    std::filesystem::create_directory(session.dir() / "OUT");
+    pack::ArchiveWriter archive;
+    archive.addStored("A.TXT", bytesOf("a"));
+    archive.addStored("B.TXT", bytesOf("b"));
+    archive.addEnd();
+    session.writeOwnFile(archive.bytes());
+    planFault(&session.faults(), serviceBit(SERVICE_CREATE_UNIQUE), 1, DOS_DISK_FULL);
+    EXPECT_EQ(session.run(), 7);
+    EXPECT_EQ(session.console(), "OUT\\A.TXT: Disk full or write error\r\n");
+    EXPECT_TRUE(std::filesystem::is_empty(session.dir() / "OUT"));
+}
+
 }  // namespace
 }  // namespace vx
