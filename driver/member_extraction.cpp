@@ -154,7 +154,7 @@ void extractMember(const char* targetPrefix) {
         raiseExitCode(1);
         return;
     }
-    if (isUnsafeName(header.name)) {
+    if (isUnsafeName(header.name) || dos::refusesName(header.name)) {
         writeText("Unsafe file name ");
         writeText(header.name);
         writeLine(" skipped.");

@@ -59,6 +59,7 @@ inline DosResult programPath(char* buffer, uint16_t size) {
 }
 inline const char* commandWord(uint16_t index) { return activeDos->commandWord(activeDos, index); }
 inline char switchCharacter() { return activeDos->switchCharacter(activeDos); }
+inline uint16_t refusesName(const char* name) { return activeDos->refusesName(activeDos, name); }
 
 [[noreturn]] inline void terminate(uint8_t returnCode) {
     activeDos->terminate(activeDos, returnCode);

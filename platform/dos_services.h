@@ -150,6 +150,10 @@ struct DosServices {
     const char* (*commandWord)(DosServices* self, uint16_t index);
     // The character that begins an option: '/' on DOS, '-' on POSIX hosts.
     char (*switchCharacter)(DosServices* self);
+    // 1 when the host can hold no file of this member name (on Windows a
+    // device name, a trailing dot or blank, a character it refuses); the
+    // member is then skipped as unsafe.
+    uint16_t (*refusesName)(DosServices* self, const char* name);
 
     // 4Ch: ends the process; never returns.
     void (*terminate)(DosServices* self, uint8_t returnCode);

@@ -156,6 +156,11 @@ char switchCharacter(DosServices* self) {
     return inner->switchCharacter(inner);
 }
 
+uint16_t refusesName(DosServices* self, const char* name) {
+    DosServices* inner = injectorOf(self).inner;
+    return inner->refusesName(inner, name);
+}
+
 void terminate(DosServices* self, uint8_t returnCode) {
     DosServices* inner = injectorOf(self).inner;
     inner->terminate(inner, returnCode);
@@ -200,6 +205,7 @@ void initFaultInjector(FaultInjector* injector, DosServices* inner) {
         .programPath = programPath,
         .commandWord = commandWord,
         .switchCharacter = switchCharacter,
+        .refusesName = refusesName,
         .terminate = terminate,
     };
     injector->inner = inner;

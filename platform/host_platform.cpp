@@ -80,6 +80,10 @@ const char* hostCommandWord(DosServices*, uint16_t index) {
 
 char hostSwitchCharacter(DosServices*) { return '-'; }
 
+// Any byte but the slash and NUL can stand in a POSIX name; the core has
+// refused the rest.
+uint16_t hostRefusesName(DosServices*, const char*) { return 0; }
+
 void hostTerminate(DosServices*, uint8_t returnCode) {
     restoreTerminal();
     std::exit(returnCode);
@@ -109,6 +113,7 @@ DosServices hostServices = {
     .programPath = hostProgramPath,
     .commandWord = hostCommandWord,
     .switchCharacter = hostSwitchCharacter,
+    .refusesName = hostRefusesName,
     .terminate = hostTerminate,
 };
 

@@ -14,6 +14,9 @@ namespace vx {
 
 namespace {
 
+// DOS refuses what it cannot hold when the file is made ("Could not open").
+uint16_t dosRefusesName(DosServices*, const char*) { return 0; }
+
 DosServices dosServices = {
     .context = nullptr,
     .displayChar = dosDisplayChar,
@@ -38,6 +41,7 @@ DosServices dosServices = {
     .programPath = dosProgramPath,
     .commandWord = dosCommandWord,
     .switchCharacter = dosSwitchCharacter,
+    .refusesName = dosRefusesName,
     .terminate = dosTerminate,
 };
 
