@@ -4,10 +4,11 @@ BUILD      := build
 TEST_BUILD := build-test
 FUZZ_BUILD := build-fuzz
 DOS_BUILD  := build-dos
+WINDOWS_BUILD := build-windows
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
 
-.PHONY: all dos demo test unit-test fuzz fuzz-smoke bench clean
+.PHONY: all dos windows demo test unit-test fuzz fuzz-smoke bench clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELDORAX_TESTS=OFF
@@ -17,6 +18,11 @@ all:
 dos:
 	cmake -S . -B $(DOS_BUILD) -DCMAKE_BUILD_TYPE=Release -DVELDORAX_TESTS=OFF -DVELDORAX_BENCH=OFF
 	cmake --build $(DOS_BUILD) -j $(JOBS) --target veldorax_dos
+
+# The Windows stub alone: $(WINDOWS_BUILD)/VELDORAXW.EXE (needs g++-mingw-w64-i686).
+windows:
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release -DVELDORAX_TESTS=OFF -DVELDORAX_BENCH=OFF
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target veldorax_windows
 
 demo: all
 	bash scripts/demo.sh $(BUILD)
@@ -41,4 +47,4 @@ bench: all
 	bash bench/compare.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(DOS_BUILD) demo
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(DOS_BUILD) $(WINDOWS_BUILD) demo

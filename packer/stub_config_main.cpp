@@ -1,11 +1,12 @@
 // Build step: makes a freshly linked stub a working self-extractor when an
 // archive is appended to it, by writing its own length and name into its
-// configuration block.
+// configuration block (and, in a Windows program, the checksum).
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "packer/pe_image.h"
 #include "packer/stub_config.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "stubconfig: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
+    // A Windows program's checksum covers the block too.
+    if (vx::pack::isPeImage(image)) vx::pack::updatePeChecksum(image);
     std::fstream out(argv[1], std::ios::binary | std::ios::in | std::ios::out);
     out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     if (!out) {

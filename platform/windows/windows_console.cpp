@@ -1,0 +1,88 @@
+#include "platform/windows/windows_console.h"
+
+#include <windows.h>
+
+#include "platform/host_code_page.h"
+#include "platform/windows/windows_text.h"
+
+namespace vx {
+
+namespace {
+
+HANDLE output = nullptr;
+HANDLE input = nullptr;
+bool outputIsConsole = false;
+bool inputIsConsole = false;
+bool rawBytes = false;
+DWORD savedInputMode = 0;
+volatile LONG lineOpen = 0;
+
+// Control bytes that keep their effect; every other one would let an
+// archive's text drive the terminal, so it is shown as its glyph.
+bool keepsItsEffect(uint8_t character) {
+    return character == '\r' || character == '\n' || character == '\b' || character == '\t';
+}
+
+}  // namespace
+
+void configureWindowsConsole(bool dosBytes) {
+    output = GetStdHandle(STD_OUTPUT_HANDLE);
+    input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode;
+    outputIsConsole = GetConsoleMode(output, &mode) != 0;
+    inputIsConsole = GetConsoleMode(input, &savedInputMode) != 0;
+    rawBytes = dosBytes;
+    lineOpen = 0;
+}
+
+void windowsDisplayChar(DosServices*, uint8_t character) {
+    // One call per character, so text shows at once and in order with the
+    // echo of keys.
+    if (outputIsConsole) {
+        const wchar_t unit = static_cast<wchar_t>(
+            keepsItsEffect(character) ? character : codePage437Glyph(character));
+        DWORD written;
+        WriteConsoleW(output, &unit, 1, &written, nullptr);
+    } else {
+        uint8_t encoded[3] = {character};
+        size_t length = 1;
+        if (!rawBytes && !keepsItsEffect(character)) {
+            length = utf8Encode(codePage437Glyph(character), encoded);
+        }
+        DWORD written;
+        WriteFile(output, encoded, static_cast<DWORD>(length), &written, nullptr);
+    }
+    lineOpen = character != '\n';
+}
+
+uint16_t windowsReadKeyWithEcho(DosServices* self) {
+    uint8_t key = 0;
+    if (inputIsConsole) {
+        // One key, not a line, and not echoed by the console: the echo is ours.
+        SetConsoleMode(input, ENABLE_PROCESSED_INPUT);
+        wchar_t unit = 0;
+        DWORD got = 0;
+        const BOOL read = ReadConsoleW(input, &unit, 1, &got, nullptr);
+        SetConsoleMode(input, savedInputMode);
+        if (!read || got != 1) return KEY_INPUT_ENDED;
+        key = dosCharacterOf(unit);
+    } else {
+        DWORD got = 0;
+        if (!ReadFile(input, &key, 1, &got, nullptr) || got != 1) return KEY_INPUT_ENDED;
+    }
+    windowsDisplayChar(self, key);
+    return key;
+}
+
+void endConsoleLine() {
+    if (!lineOpen || !outputIsConsole) return;
+    DWORD written;
+    WriteConsoleW(output, L"\r\n", 2, &written, nullptr);
+    lineOpen = 0;
+}
+
+void restoreWindowsConsole() {
+    if (inputIsConsole) SetConsoleMode(input, savedInputMode);
+}
+
+}  // namespace vx

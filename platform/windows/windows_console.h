@@ -1,0 +1,28 @@
+// Console output and key input with echo, on a Windows console or through
+// redirected handles.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dos_services.h"
+
+namespace vx {
+
+// On a console, characters go out through the wide-character calls as the
+// DOS screen draws them; to a pipe or file in UTF-8 with the control bytes
+// other than CR, LF, BS and TAB as their glyphs, or, when dosBytes, as the
+// DOS bytes unchanged. Keys come from the console one at a time, unechoed
+// by it, or from redirected input byte by byte.
+void configureWindowsConsole(bool dosBytes);
+
+void windowsDisplayChar(DosServices* self, uint8_t character);
+uint16_t windowsReadKeyWithEcho(DosServices* self);
+
+// Ends the line that a console stands in, so that what the shell writes
+// next starts on a line of its own.
+void endConsoleLine();
+
+// Puts back the console's input mode.
+void restoreWindowsConsole();
+
+}  // namespace vx

@@ -1,0 +1,137 @@
+#include "platform/windows/windows_files.h"
+
+#include "platform/windows/windows_errors.h"
+#include "platform/windows/windows_paths.h"
+
+namespace vx {
+
+namespace {
+
+// The program keeps two files open at a time. DOS handles begin at 5, behind
+// the standard ones.
+constexpr uint16_t FIRST_HANDLE = 5;
+constexpr uint16_t MAX_FILES = 16;
+HANDLE files[MAX_FILES];
+
+HANDLE fileOf(uint16_t handle) {
+    if (handle < FIRST_HANDLE || handle >= FIRST_HANDLE + MAX_FILES) return nullptr;
+    return files[handle - FIRST_HANDLE];
+}
+
+DosResult lastError() { return {dosErrorFromWindows(GetLastError()), 0}; }
+
+}  // namespace
+
+DosResult keepHandle(HANDLE file) {
+    for (uint16_t i = 0; i < MAX_FILES; ++i) {
+        if (files[i] == nullptr) {
+            files[i] = file;
+            return {DOS_OK, static_cast<uint16_t>(FIRST_HANDLE + i)};
+        }
+    }
+    CloseHandle(file);
+    return {DOS_TOO_MANY_OPEN_FILES, 0};
+}
+
+DosResult windowsOpenFile(DosServices*, const char* path, uint8_t accessMode) {
+    wchar_t buffer[WIDE_PATH_SIZE];
+    const wchar_t* name = widePath(path, buffer);
+    if (name == nullptr) return {DOS_PATH_NOT_FOUND, 0};
+    DWORD access;
+    switch (accessMode) {
+    case DOS_OPEN_READ: access = GENERIC_READ; break;
+    case DOS_OPEN_WRITE: access = GENERIC_WRITE; break;
+    case DOS_OPEN_READ_WRITE: access = GENERIC_READ | GENERIC_WRITE; break;
+    default: return {DOS_INVALID_FUNCTION, 0};
+    }
+    // Others may go on reading and writing, as under DOS without SHARE; a
+    // directory cannot be opened this way (access denied).
+    const HANDLE file = CreateFileW(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return lastError();
+    // Only files: a device (CON, a port) takes no part in an extraction.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return {DOS_ACCESS_DENIED, 0};
+    }
+    return keepHandle(file);
+}
+
+DosResult windowsReadFile(DosServices*, uint16_t handle, uint8_t* buffer, uint16_t count) {
+    const HANDLE file = fileOf(handle);
+    if (file == nullptr) return {DOS_INVALID_HANDLE, 0};
+    DWORD got = 0;
+    if (!ReadFile(file, buffer, count, &got, nullptr)) return lastError();
+    return {DOS_OK, static_cast<uint16_t>(got)};
+}
+
+DosResult windowsWriteFile(DosServices*, uint16_t handle, const uint8_t* buffer, uint16_t count) {
+    const HANDLE file = fileOf(handle);
+    if (file == nullptr) return {DOS_INVALID_HANDLE, 0};
+    uint16_t done = 0;
+    while (done < count) {
+        DWORD put = 0;
+        if (!WriteFile(file, buffer + done, count - done, &put, nullptr)) {
+            // A full disk is a short write, which the caller reports itself.
+            if (isDiskFull(GetLastError())) break;
+            return lastError();
+        }
+        if (put == 0) break;
+        done = static_cast<uint16_t>(done + put);
+    }
+    return {DOS_OK, done};
+}
+
+DosPosition windowsMoveFilePointer(DosServices*, uint16_t handle, int32_t distance, uint8_t method) {
+    const HANDLE file = fileOf(handle);
+    if (file == nullptr) return {DOS_INVALID_HANDLE, 0};
+    LARGE_INTEGER offset;
+    DWORD origin;
+    switch (method) {
+    case DOS_SEEK_START:
+        // From the start the distance is an unsigned 32-bit position.
+        offset.QuadPart = static_cast<uint32_t>(distance);
+        origin = FILE_BEGIN;
+        break;
+    case DOS_SEEK_CURRENT: offset.QuadPart = distance; origin = FILE_CURRENT; break;
+    case DOS_SEEK_END: offset.QuadPart = distance; origin = FILE_END; break;
+    default: return {DOS_INVALID_FUNCTION, 0};
+    }
+    LARGE_INTEGER position;
+    if (!SetFilePointerEx(file, offset, &position, origin)) {
+        return {dosErrorFromWindows(GetLastError()), 0};
+    }
+    if (position.QuadPart > 0xFFFFFFFFll) return {DOS_GENERAL_FAILURE, 0};
+    return {DOS_OK, static_cast<uint32_t>(position.QuadPart)};
+}
+
+DosResult windowsCloseFile(DosServices*, uint16_t handle) {
+    const HANDLE file = fileOf(handle);
+    if (file == nullptr) return {DOS_INVALID_HANDLE, 0};
+    files[handle - FIRST_HANDLE] = nullptr;
+    if (!CloseHandle(file)) return lastError();
+    return {DOS_OK, 0};
+}
+
+DosResult windowsSetFileDateTime(DosServices*, uint16_t handle, uint16_t date, uint16_t time) {
+    const HANDLE file = fileOf(handle);
+    if (file == nullptr) return {DOS_INVALID_HANDLE, 0};
+    SYSTEMTIME local{};
+    local.wYear = static_cast<WORD>((date >> 9) + 1980);
+    local.wMonth = static_cast<WORD>((date >> 5) & 0x0F);
+    local.wDay = static_cast<WORD>(date & 0x1F);
+    local.wHour = static_cast<WORD>(time >> 11);
+    local.wMinute = static_cast<WORD>((time >> 5) & 0x3F);
+    local.wSecond = static_cast<WORD>((time & 0x1F) * 2);
+    // Local time by the zone's rules for that date, summer time included.
+    SYSTEMTIME universal;
+    FILETIME stamp;
+    if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &universal) ||
+        !SystemTimeToFileTime(&universal, &stamp)) {
+        return {DOS_GENERAL_FAILURE, 0};
+    }
+    if (!SetFileTime(file, nullptr, &stamp, &stamp)) return lastError();
+    return {DOS_OK, 0};
+}
+
+}  // namespace vx

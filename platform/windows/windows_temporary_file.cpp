@@ -1,0 +1,146 @@
+#include "platform/windows/windows_temporary_file.h"
+
+#include <windows.h>
+
+#include "platform/windows/windows_console.h"
+#include "platform/windows/windows_errors.h"
+#include "platform/windows/windows_files.h"
+#include "platform/windows/windows_paths.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int MAX_NAME_TRIES = 100;
+constexpr size_t NAME_LENGTH = sizeof TEMPORARY_NAME_START - 1 + TEMPORARY_RANDOM_LENGTH;
+
+// The control handler runs on a thread of its own: the pending path and its
+// changes are guarded.
+CRITICAL_SECTION guard;
+wchar_t pendingPath[WIDE_PATH_SIZE];
+bool pendingActive = false;
+
+uint64_t mixBits(uint64_t value) {
+    value += 0x9E3779B97F4A7C15u;
+    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9u;
+    value = (value ^ (value >> 27)) * 0x94D049BB133111EBu;
+    return value ^ (value >> 31);
+}
+
+// Not secret, only unlikely to clash; a clash costs another try, since the
+// create is exclusive.
+uint64_t randomBits() {
+    static uint64_t counter = 0;
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return mixBits(static_cast<uint64_t>(now.QuadPart) ^
+                   (static_cast<uint64_t>(GetCurrentProcessId()) << 40) ^ ++counter);
+}
+
+void writeRandomName(char* name) {
+    // Upper case only: Windows names ignore case.
+    static constexpr char ALPHANUMERICS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    constexpr uint64_t RADIX = sizeof ALPHANUMERICS - 1;
+    for (size_t i = 0; i < sizeof TEMPORARY_NAME_START - 1; ++i) name[i] = TEMPORARY_NAME_START[i];
+    uint64_t bits = randomBits();  // 36^8 < 2^42: one draw is enough
+    for (size_t i = sizeof TEMPORARY_NAME_START - 1; i < NAME_LENGTH; ++i) {
+        name[i] = ALPHANUMERICS[bits % RADIX];
+        bits /= RADIX;
+    }
+    name[NAME_LENGTH] = '\0';
+}
+
+bool isDirectoryPrefix(const char* prefix, size_t length) {
+    if (length == 0) return true;
+    const char last = prefix[length - 1];
+    return last == '\\' || last == ':' || last == '/';
+}
+
+bool samePath(const wchar_t* a, const wchar_t* b) {
+    while (*a != L'\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+BOOL WINAPI onControlEvent(DWORD event) {
+    uint8_t code;
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT: code = EXIT_INTERRUPTED; break;
+    case CTRL_CLOSE_EVENT: code = EXIT_HUNG_UP; break;
+    default: code = EXIT_TERMINATED; break;
+    }
+    // Waits while a file is being moved into place; never leaves the guard,
+    // so the program does nothing more with its files.
+    EnterCriticalSection(&guard);
+    // Opened with FILE_SHARE_DELETE: gone when the program's handle closes.
+    if (pendingActive) DeleteFileW(pendingPath);
+    pendingActive = false;
+    endConsoleLine();
+    ExitProcess(code);
+    return TRUE;
+}
+
+}  // namespace
+
+DosResult windowsCreateUniqueFile(DosServices*, char* path, uint16_t size) {
+    size_t prefixLength = 0;
+    while (prefixLength < size && path[prefixLength] != '\0') ++prefixLength;
+    if (prefixLength == size || !isDirectoryPrefix(path, prefixLength)) {
+        return {DOS_PATH_NOT_FOUND, 0};
+    }
+    if (prefixLength + NAME_LENGTH + 1 > size) return {DOS_PATH_NOT_FOUND, 0};
+
+    char dosPath[WIDE_PATH_SIZE];
+    if (prefixLength + NAME_LENGTH + 1 > sizeof dosPath) return {DOS_PATH_NOT_FOUND, 0};
+    for (size_t i = 0; i < prefixLength; ++i) dosPath[i] = path[i];
+
+    for (int attempt = 0; attempt < MAX_NAME_TRIES; ++attempt) {
+        writeRandomName(dosPath + prefixLength);
+        wchar_t name[WIDE_PATH_SIZE];
+        if (!widenDosText(dosPath, name, WIDE_PATH_SIZE)) return {DOS_PATH_NOT_FOUND, 0};
+        EnterCriticalSection(&guard);
+        const HANDLE file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            LeaveCriticalSection(&guard);
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            return {dosErrorFromWindows(error), 0};
+        }
+        const DosResult result = keepHandle(file);
+        if (result.error != DOS_OK) {
+            DeleteFileW(name);
+        } else {
+            for (size_t i = 0; i < WIDE_PATH_SIZE; ++i) {
+                pendingPath[i] = name[i];
+                if (name[i] == L'\0') break;
+            }
+            pendingActive = true;
+            for (size_t i = 0; i <= prefixLength + NAME_LENGTH; ++i) path[i] = dosPath[i];
+        }
+        LeaveCriticalSection(&guard);
+        return result;
+    }
+    return {DOS_FILE_EXISTS, 0};
+}
+
+void forgetPendingTemporaryFile(const wchar_t* path) {
+    EnterCriticalSection(&guard);
+    if (pendingActive && samePath(pendingPath, path)) pendingActive = false;
+    LeaveCriticalSection(&guard);
+}
+
+PlacingTemporaryFile::PlacingTemporaryFile() { EnterCriticalSection(&guard); }
+
+PlacingTemporaryFile::~PlacingTemporaryFile() { LeaveCriticalSection(&guard); }
+
+void installControlHandler() {
+    InitializeCriticalSection(&guard);
+    SetConsoleCtrlHandler(onControlEvent, TRUE);
+}
+
+}  // namespace vx
