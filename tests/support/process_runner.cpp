@@ -48,9 +48,15 @@ ProcessResult runProcess(const std::filesystem::path& program, const std::vector
     for (auto& a : argvStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
     // The exact DOS bytes unless a test asks for a locale of its own.
+    // A variable that environment sets replaces the inherited one.
+    const auto setByCaller = [&environment](std::string_view entry) {
+        const std::string_view name = entry.substr(0, entry.find('=') + 1);
+        return std::any_of(environment.begin(), environment.end(),
+                           [name](const std::string& e) { return e.rfind(name, 0) == 0; });
+    };
     std::vector<std::string> envStrings;
     for (char** e = environ; *e != nullptr; ++e) {
-        if (std::string_view(*e).rfind("LC_ALL=", 0) != 0) envStrings.emplace_back(*e);
+        if (std::string_view(*e).rfind("LC_ALL=", 0) != 0 && !setByCaller(*e)) envStrings.emplace_back(*e);
     }
     const bool localeGiven = std::any_of(environment.begin(), environment.end(), [](const std::string& e) {
         return e.rfind("LC_ALL=", 0) == 0;

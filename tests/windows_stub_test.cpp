@@ -1,0 +1,297 @@
+// The Windows stub under Wine: the core of the host stub over Win32. To a
+// pipe it writes what the host stub writes under a UTF-8 locale (or, with
+// --raw, the DOS bytes as under LC_ALL=C); every check reads the Windows
+// program's own output, so a run that never reached it cannot pass.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "packer/archive_writer.h"
+#include "tests/support/process_runner.h"
+#include "tests/support/test_files.h"
+#include "tests/support/wine_runner.h"
+
+namespace vx {
+namespace {
+
+using namespace vx::test;
+namespace fs = std::filesystem;
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+void writeFiles(const fs::path& folder, const Files& files) {
+    fs::create_directories(folder);
+    for (const auto& [name, contents] : files) writeFileBytes(folder / name, bytesOf(contents));
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string textOf(const fs::path& path) {
+    const auto bytes = readFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+const std::string UTF8 = "LC_ALL=C.UTF-8";
+
+// What the host stub writes for the same archive, files, arguments and
+// answers, under the locale given.
+std::string hostConsole(const std::vector<uint8_t>& archive, const std::vector<std::string>& arguments = {},
+                        const std::string& keys = {}, const Files& present = {},
+                        const std::string& locale = UTF8) {
+    TempDir dir;
+    writeFiles(dir.path(), present);
+    fs::create_directory(dir / "OUT");
+    const fs::path stub = makeSelfExtractor(dir.path(), archive);
+    return runProcess(stub, arguments, dir.path(), keys, {locale, "TZ=UTC"}).output;
+}
+
+// The Windows stub with archive as folder/name, run from folder.
+ProcessResult runWindows(const fs::path& folder, const std::vector<uint8_t>& archive,
+                         const std::vector<std::string>& arguments = {}, const std::string& keys = {},
+                         const std::string& name = "VELDORAX.EXE") {
+    fs::create_directories(folder);
+    writeWindowsSelfExtractor(folder / name, archive);
+    return runUnderWine(folder / name, arguments, folder, keys);
+}
+
+std::vector<std::string> manifestNames(const fs::path& manifest) {
+    std::vector<std::string> names;
+    std::ifstream in(manifest);
+    std::string name;
+    std::string rest;
+    while (in >> name && std::getline(in, rest)) names.push_back(name);
+    return names;
+}
+
+TEST(WindowsStub, EveryCorpusArchiveExpandsAsOnTheHost) {
+    SKIP_WITHOUT_WINE();
+    TempDir root;
+    size_t cases = 0;
+    for (const auto& entry : fs::directory_iterator(corpusPath(""))) {
+        if (!fs::exists(entry.path() / "archive.bin")) continue;
+        ++cases;
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> archive = readFileBytes(entry.path() / "archive.bin");
+        const fs::path folder = root / name;
+        const ProcessResult run = runWindows(folder, archive);
+        EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+        std::set<std::string> expected{"VELDORAX.EXE"};
+        for (const std::string& member : manifestNames(entry.path() / "MANIFEST")) {
+            expected.insert(member);
+            EXPECT_EQ(readFileBytes(folder / member), readFileBytes(corpusPath("expected/" + member))) << member;
+        }
+        // Nothing else: no temporary file left behind.
+        EXPECT_EQ(namesIn(folder), expected);
+        EXPECT_EQ(run.output, hostConsole(archive));
+    }
+    EXPECT_GT(cases, 0u);
+}
+
+std::vector<uint8_t> damagedArchive() {
+    const auto data = bytesOf("some data");
+    MemberHeader broken = pack::makeMemberHeader("BROKEN.DAT", METHOD_STORED, data, data, 0, 0);
+    broken.crc ^= 0x0101;
+    pack::ArchiveWriter archive;
+    archive.addText("Damaged on purpose: \x1B[2J \xC9\xCD\xBB");
+    archive.addStored("GOOD.TXT", bytesOf("good\r\n"));
+    archive.addMember(broken, data);
+    std::vector<uint8_t> bytes = archive.bytes();
+    // Bytes that are no record: the walk steps over them to the next header.
+    const std::vector<uint8_t> junk = bytesOf("\x1A\x09not a header at all");
+    bytes.insert(bytes.end(), junk.begin(), junk.end());
+    pack::ArchiveWriter rest;
+    rest.addStored("LAST.TXT", bytesOf("last"));
+    rest.addEnd();
+    bytes.insert(bytes.end(), rest.bytes().begin(), rest.bytes().end());
+    return bytes;
+}
+
+std::vector<uint8_t> twoFiles() {
+    pack::ArchiveWriter archive;
+    archive.addStored("OLD.TXT", bytesOf("new contents"));
+    archive.addStored("B.TXT", bytesOf("b"));
+    archive.addEnd();
+    return archive.bytes();
+}
+
+TEST(WindowsStub, DamageAnswersFolderAndOptionsAsOnTheHost) {
+    SKIP_WITHOUT_WINE();
+    TempDir root;
+    const Files old = {{"OLD.TXT", "old contents"}};
+    const struct {
+        std::string folder;
+        std::vector<uint8_t> archive;
+        Files present;
+        std::vector<std::string> windowsArguments;
+        std::vector<std::string> hostArguments;
+        std::string keys;
+        int exitCode;
+        std::set<std::string> after;
+    } runs[] = {
+        {"DAMAGE", damagedArchive(), {}, {}, {}, "", 1, {"VELDORAX.EXE", "GOOD.TXT", "LAST.TXT"}},
+        {"ANSWERN", twoFiles(), old, {}, {}, "xn", 0, {"VELDORAX.EXE", "OLD.TXT", "B.TXT"}},
+        {"ANSWERY", twoFiles(), old, {}, {}, "y", 0, {"VELDORAX.EXE", "OLD.TXT", "B.TXT"}},
+        // No answer to give: the input ends, and that is N.
+        {"NOANSWER", twoFiles(), old, {}, {}, "", 0, {"VELDORAX.EXE", "OLD.TXT", "B.TXT"}},
+        {"ALWAYS", twoFiles(), old, {"-q", "/Y"}, {"-q", "-y"}, "", 0, {"VELDORAX.EXE", "OLD.TXT", "B.TXT"}},
+        {"NEVER", twoFiles(), old, {"/n"}, {"-n"}, "", 0, {"VELDORAX.EXE", "OLD.TXT", "B.TXT"}},
+        {"TOFOLDER", twoFiles(), {}, {"OUT"}, {"OUT"}, "", 0, {"VELDORAX.EXE", "OUT"}},
+        {"NOFOLDER", twoFiles(), {}, {"MISSING"}, {"MISSING"}, "", 1, {"VELDORAX.EXE"}},
+        {"LIST", damagedArchive(), {}, {"/l"}, {"-l"}, "", 1, {"VELDORAX.EXE"}},
+        {"TEST", damagedArchive(), {}, {"-T"}, {"-t"}, "", 1, {"VELDORAX.EXE"}},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.folder);
+        const fs::path folder = root / run.folder;
+        writeFiles(folder, run.present);
+        if (run.windowsArguments == std::vector<std::string>{"OUT"}) fs::create_directory(folder / "OUT");
+        const ProcessResult windows = runWindows(folder, run.archive, run.windowsArguments, run.keys);
+        EXPECT_EQ(windows.output, hostConsole(run.archive, run.hostArguments, run.keys, run.present));
+        EXPECT_EQ(windows.exitCode, run.exitCode);
+        EXPECT_EQ(namesIn(folder), run.after);
+    }
+    EXPECT_EQ(textOf(root / "DAMAGE" / "GOOD.TXT"), "good\r\n");
+    EXPECT_EQ(textOf(root / "DAMAGE" / "LAST.TXT"), "last");
+    EXPECT_EQ(textOf(root / "ANSWERN" / "OLD.TXT"), "old contents");
+    EXPECT_EQ(textOf(root / "ANSWERY" / "OLD.TXT"), "new contents");
+    EXPECT_EQ(textOf(root / "NOANSWER" / "OLD.TXT"), "old contents");
+    EXPECT_EQ(textOf(root / "ALWAYS" / "OLD.TXT"), "new contents");
+    EXPECT_EQ(textOf(root / "NEVER" / "OLD.TXT"), "old contents");
+    EXPECT_EQ(namesIn(root / "TOFOLDER" / "OUT"), (std::set<std::string>{"OLD.TXT", "B.TXT"}));
+}
+
+TEST(WindowsStub, HelpUnknownOptionsAndRawBytes) {
+    SKIP_WITHOUT_WINE();
+    TempDir root;
+    const fs::path folder = root / "HELP";
+    const ProcessResult help = runWindows(folder, damagedArchive(), {"/?"});
+    EXPECT_NE(help.output.find("  /?  show this help\r\n"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("It holds 3 files.\r\n"), std::string::npos) << help.output;
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(runUnderWine(folder / "VELDORAX.EXE", {"--help"}, folder).output, help.output);
+
+    const ProcessResult unknown = runUnderWine(folder / "VELDORAX.EXE", {"-x"}, folder);
+    EXPECT_EQ(unknown.output, "Unknown option /x; /? lists the options.\r\n");
+    EXPECT_EQ(unknown.exitCode, 1);
+
+    // The DOS bytes unchanged, the text's escape and frame included.
+    const ProcessResult raw = runUnderWine(folder / "VELDORAX.EXE", {"--raw", "/l"}, folder);
+    EXPECT_EQ(raw.output, hostConsole(damagedArchive(), {"-l"}, {}, {}, "LC_ALL=C"));
+    EXPECT_NE(raw.output.find("\x1B[2J \xC9\xCD\xBB"), std::string::npos);
+    EXPECT_EQ(raw.exitCode, 1);
+
+    // A folder whose name begins like an option, behind the options' end.
+    fs::create_directory(folder / "-dash");
+    const ProcessResult dash = runUnderWine(folder / "VELDORAX.EXE", {"-q", "--", "-dash"}, folder);
+    EXPECT_EQ(dash.exitCode, 1) << dash.output;  // the damaged member
+    EXPECT_EQ(namesIn(folder / "-dash"), (std::set<std::string>{"GOOD.TXT", "LAST.TXT"}));
+}
+
+TEST(WindowsStub, NamesWindowsCannotHoldAreSkippedAsUnsafe) {
+    SKIP_WITHOUT_WINE();
+    TempDir root;
+    pack::ArchiveWriter archive;
+    // (Blanks, control characters and bytes above 7Fh in a name make its
+    // header a damaged one, on every host.)
+    const std::vector<std::string> refused = {"CON",   "aux.txt", "COM1.BIN", "LPT9", "CONOUT$", "A.",
+                                              "X<Y",   "P|Q.TXT", "Q?.TXT",   "S*.TXT", "T\"U"};
+    for (const std::string& name : refused) archive.addStored(name, bytesOf("x"));
+    // Close to a device name, yet none.
+    for (const char* name : {"CONS.TXT", "COM10", "LPT0", "NULL"}) archive.addStored(name, bytesOf("ok"));
+    archive.addEnd();
+    const fs::path folder = root / "NAMES";
+    const ProcessResult run = runWindows(folder, archive.bytes(), {"/q"});
+    std::string expected;
+    for (const std::string& name : refused) expected += "Unsafe file name " + name + " skipped.\r\n";
+    EXPECT_EQ(run.output, expected);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"VELDORAX.EXE", "CONS.TXT", "COM10", "LPT0", "NULL"}));
+}
+
+TEST(WindowsStub, FindsItsOwnFileUnderAnyNameFromAnyFolder) {
+    SKIP_WITHOUT_WINE();
+    TempDir root;
+    pack::ArchiveWriter own;
+    own.addStored("OWN.TXT", bytesOf("own"));
+    own.addEnd();
+    pack::ArchiveWriter decoy;
+    decoy.addStored("DECOY.TXT", bytesOf("decoy"));
+    decoy.addEnd();
+    // A file of the configured name where the program is run from.
+    fs::create_directories(root / "HERE");
+    writeWindowsSelfExtractor(root / "HERE" / "VELDORAX.EXE", decoy.bytes());
+    for (const std::string name : {"My Setup.exe", "Установка.exe", "Café.exe"}) {
+        SCOPED_TRACE(name);
+        const fs::path elsewhere = root / "Программы" / name;
+        fs::create_directories(elsewhere.parent_path());
+        writeWindowsSelfExtractor(elsewhere, own.bytes());
+        const ProcessResult run = runUnderWine(elsewhere, {"/q"}, root / "HERE");
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(namesIn(root / "HERE"), (std::set<std::string>{"VELDORAX.EXE", "OWN.TXT"}));
+        fs::remove(root / "HERE" / "OWN.TXT");
+    }
+}
+
+TEST(WindowsStub, FilesGetTheirStoredDateAndTime) {
+    SKIP_WITHOUT_WINE();
+    TempDir root;
+    pack::ArchiveWriter archive;
+    // 1994-06-15 13:45:30 and 2107-12-31 23:59:58, local time.
+    auto header = [](const char* name, uint16_t date, uint16_t time) {
+        const auto data = bytesOf("dated");
+        return pack::makeMemberHeader(name, METHOD_STORED, data, data, date, time);
+    };
+    const uint16_t summerDate = (14 << 9) | (6 << 5) | 15;
+    const uint16_t summerTime = (13 << 11) | (45 << 5) | 15;
+    const uint16_t lastDate = (127 << 9) | (12 << 5) | 31;
+    const uint16_t lastTime = (23 << 11) | (59 << 5) | 29;
+    archive.addMember(header("SUMMER.TXT", summerDate, summerTime), bytesOf("dated"));
+    archive.addMember(header("LAST.TXT", lastDate, lastTime), bytesOf("dated"));
+    archive.addEnd();
+    for (const std::string zone : {"TZ=UTC", "TZ=Europe/Berlin"}) {
+        SCOPED_TRACE(zone);
+        const fs::path folder = root / zone.substr(3);
+        fs::create_directories(folder);
+        writeWindowsSelfExtractor(folder / "VELDORAX.EXE", archive.bytes());
+        const ProcessResult run = runUnderWine(folder / "VELDORAX.EXE", {"/q"}, folder, {}, {zone});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        // The host stub's files, in the same zone, carry the same instant.
+        TempDir host;
+        const fs::path stub = makeSelfExtractor(host.path(), archive.bytes());
+        ASSERT_EQ(runProcess(stub, {"-q"}, host.path(), {}, {zone}).exitCode, 0);
+        for (const char* name : {"SUMMER.TXT", "LAST.TXT"}) {
+            struct stat windows {};
+            struct stat onHost {};
+            ASSERT_EQ(stat((folder / name).c_str(), &windows), 0);
+            ASSERT_EQ(stat((host / name).c_str(), &onHost), 0);
+            EXPECT_EQ(windows.st_mtime, onHost.st_mtime) << name;
+        }
+    }
+}
+
+TEST(WindowsStub, AFileThatCannotBeReplacedIsKeptAndCounts) {
+    SKIP_WITHOUT_WINE();
+    TempDir root;
+    const fs::path folder = root / "KEEP";
+    writeFiles(folder, {{"OLD.TXT", "old contents"}});
+    fs::permissions(folder / "OLD.TXT", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const ProcessResult run = runWindows(folder, twoFiles(), {"/y", "/q"});
+    EXPECT_EQ(run.output, "Could not open OLD.TXT\r\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(textOf(folder / "OLD.TXT"), "old contents");
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"VELDORAX.EXE", "OLD.TXT", "B.TXT"}));
+}
+
+}  // namespace
+}  // namespace vx
