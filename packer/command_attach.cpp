@@ -9,6 +9,7 @@
 #include "packer/command_error.h"
 #include "packer/command_line.h"
 #include "packer/output_file.h"
+#include "packer/pe_image.h"
 #include "packer/self_extractor.h"
 
 namespace vx::pack {
@@ -38,7 +39,7 @@ private:
 }  // namespace
 
 const char ATTACH_HELP[] =
-    "Usage: vxpack attach [--dos | --stub PATH] ARCHIVE OUTPUT\n"
+    "Usage: vxpack attach [--dos] [--windows] [--stub PATH] ARCHIVE OUTPUT\n"
     "\n"
     "Writes OUTPUT, a self-extracting program made of the extractor and ARCHIVE,\n"
     "a bare archive (or a self-extracting file, whose archive moves to the new\n"
@@ -46,14 +47,15 @@ const char ATTACH_HELP[] =
     "standard output; a device or FIFO is written directly.\n"
     "\n"
     "  --dos        use the MS-DOS extractor (a real-mode program for a 386)\n"
+    "  --windows    use the Windows extractor (a 32-bit console program); with\n"
+    "               --dos, one file that DOS and Windows both run\n"
     "  --stub PATH  the extractor program to use\n"
     "  -h, --help   show this help\n";
 
 int runAttach(const std::vector<std::string>& arguments, const BuiltInStubs& builtInStubs) {
     ArgumentCursor cursor("attach", arguments);
     std::vector<std::string> operands;
-    std::optional<std::filesystem::path> stubPath;
-    bool dos = false;
+    StubChoice stub;
     bool isOption = false;
     while (const auto arg = cursor.take(isOption)) {
         if (!isOption) {
@@ -65,14 +67,18 @@ int runAttach(const std::vector<std::string>& arguments, const BuiltInStubs& bui
             std::fputs(ATTACH_HELP, stdout);
             return 0;
         } else if (name == "--stub") {
-            stubPath = cursor.valueOf(name, *arg);
+            stub.path = cursor.valueOf(name, *arg);
         } else if (*arg == "--dos") {
-            dos = true;
+            stub.dos = true;
+        } else if (*arg == "--windows") {
+            stub.windows = true;
         } else {
             cursor.fail("unknown option '" + *arg + "'");
         }
     }
-    if (dos && stubPath) cursor.fail("--dos and --stub both choose the extractor");
+    if ((stub.dos || stub.windows) && stub.path) {
+        cursor.fail(std::string(stub.dos ? "--dos" : "--windows") + " and --stub both choose the extractor");
+    }
     if (operands.size() != 2) cursor.fail("name an ARCHIVE and an OUTPUT");
     const std::filesystem::path archivePath = operands[0];
     const std::filesystem::path output = operands[1];
@@ -82,9 +88,7 @@ int runAttach(const std::vector<std::string>& arguments, const BuiltInStubs& bui
         throw CommandError(quotedName(archivePath) + " is both the ARCHIVE and the OUTPUT; name another OUTPUT");
     }
 
-    const std::filesystem::path stubFile = stubPath ? *stubPath : findStub(builtInStubs, dos);
-    std::vector<uint8_t> stub = loadStub(stubFile);
-    prepareStub(stub, ownFileNameFor(output.filename().string()), stubFile);
+    std::vector<uint8_t> stub = readyStub(choice, builtInStubs, output.filename().string());
 
     ArchiveInput input(archivePath);
     const ArchiveLocation location = locateArchive(input);
@@ -102,6 +106,17 @@ int runAttach(const std::vector<std::string>& arguments, const BuiltInStubs& bui
         const uint64_t size = input.reach(UINT64_MAX);
         copied = size > location.start ? size - location.start : 0;
         refuseTooLarge();
+        if (isPeImage(stub)) {
+            // A Windows program's checksum covers the archive too.
+            PeChecksum checksum(stub);
+            for (uint64_t at = location.start;;) {
+                const auto piece = input.view(at, COPY_PIECE);
+                if (piece.empty()) break;
+                checksum.add(piece);
+                at += piece.size();
+            }
+            checksum.writeInto(stub);
+        }
         OutputFile out(output, 0755);
         out.write(stub);
         for (uint64_t at = location.start;;) {
@@ -114,16 +129,29 @@ int runAttach(const std::vector<std::string>& arguments, const BuiltInStubs& bui
         return 0;
     }
     // A stream is read once: copied as it is checked, and the output (a
-    // temporary file, for a regular one) is dropped when the check fails.
+    // temporary file, for a regular one) is dropped when the check fails. A
+    // Windows program's checksum covers the archive: it is held back until
+    // the checksum is known.
     OutputFile out(output, 0755);
-    out.write(stub);
+    const bool sealed = isPeImage(stub);
+    std::vector<uint8_t> heldBack;
+    if (!sealed) out.write(stub);
     input.copyInto(location.start, [&](std::span<const uint8_t> bytes) {
         copied += bytes.size();
         refuseTooLarge();
-        out.write(bytes);
+        if (sealed) {
+            heldBack.insert(heldBack.end(), bytes.begin(), bytes.end());
+        } else {
+            out.write(bytes);
+        }
     });
     check.require(input, walkArchiveFile(input, location, check));
     input.reach(UINT64_MAX);
+    if (sealed) {
+        sealStub(stub, heldBack);
+        out.write(stub);
+        out.write(heldBack);
+    }
     out.commit();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "packer/dos_date_time.h"
 #include "packer/dos_name.h"
 #include "packer/dos_text.h"
+#include "packer/pe_image.h"
 #include "packer/input_file.h"
 #include "packer/member_packer.h"
 #include "packer/output_file.h"
@@ -22,8 +23,8 @@
 namespace vx::pack {
 
 const char CREATE_HELP[] =
-    "Usage: vxpack create [--bare] [--dos | --stub PATH] OUTPUT [--method N|auto] [--text TEXT]\n"
-    "                     FILE...\n"
+    "Usage: vxpack create [--bare] [--dos] [--windows] [--stub PATH] OUTPUT\n"
+    "                     [--method N|auto] [--text TEXT] FILE...\n"
     "\n"
     "Packs the FILEs into OUTPUT, a self-extracting program that expands them\n"
     "into the current folder (or the folder named on its command line),\n"
@@ -38,6 +39,8 @@ const char CREATE_HELP[] =
     "                   this place among the files\n"
     "  --bare           write the archive alone, without the extractor\n"
     "  --dos            use the MS-DOS extractor (a real-mode program for a 386)\n"
+    "  --windows        use the Windows extractor (a 32-bit console program);\n"
+    "                   with --dos, one file that DOS and Windows both run\n"
     "  --stub PATH      the extractor program to use\n"
     "  -h, --help       show this help\n"
     "\n"
@@ -62,8 +65,7 @@ struct Item {
 struct CreateRequest {
     std::optional<std::filesystem::path> output;
     bool bare = false;
-    bool dos = false;
-    std::optional<std::filesystem::path> stub;
+    StubChoice stub;
     std::vector<Item> items;
 };
 
@@ -93,9 +95,11 @@ CreateRequest parse(const std::vector<std::string>& arguments, bool& helpAsked) 
         } else if (*arg == "--bare") {
             request.bare = true;
         } else if (*arg == "--dos") {
-            request.dos = true;
+            request.stub.dos = true;
+        } else if (*arg == "--windows") {
+            request.stub.windows = true;
         } else if (name == "--stub") {
-            request.stub = cursor.valueOf(name, *arg);
+            request.stub.path = cursor.valueOf(name, *arg);
         } else if (name == "--method") {
             const std::string value = cursor.valueOf(name, *arg);
             const auto choice = parseMethodChoice(value);
@@ -123,7 +127,9 @@ CreateRequest parse(const std::vector<std::string>& arguments, bool& helpAsked) 
     if (!unusedMethod.empty() && request.output) {
         cursor.fail("--method " + unusedMethod + " applies to the FILEs after it, and none follows");
     }
-    if (request.dos && request.stub) cursor.fail("--dos and --stub both choose the extractor");
+    if ((request.stub.dos || request.stub.windows) && request.stub.path) {
+        cursor.fail(std::string(request.stub.dos ? "--dos" : "--windows") + " and --stub both choose the extractor");
+    }
     if (!request.output) cursor.fail("no OUTPUT named");
     if (request.items.empty()) cursor.fail("nothing to pack: name at least one FILE or --text");
     return request;
@@ -131,10 +137,7 @@ CreateRequest parse(const std::vector<std::string>& arguments, bool& helpAsked) 
 
 // The stub, made ready for an output called ownName.
 std::vector<uint8_t> stubFor(const CreateRequest& request, const BuiltInStubs& builtIn) {
-    const std::filesystem::path path = request.stub ? *request.stub : findStub(builtIn, request.dos);
-    std::vector<uint8_t> stub = loadStub(path);
-    prepareStub(stub, ownFileNameFor(request.output->filename().string()), path);
-    return stub;
+    return readyStub(request.stub, builtIn, request.output->filename().string());
 }
 
 // The output of an earlier run, caught by a wildcard, would otherwise end up
@@ -246,7 +249,19 @@ int runCreate(const std::vector<std::string>& arguments, const BuiltInStubs& bui
     for (const Item& item : request.items) totalBytes += item.input.size;
 
     OutputFile out(output, request.bare ? 0666 : 0755);
-    out.write(head);
+    // A Windows program's checksum covers the whole file: its archive is
+    // held back until the checksum is known.
+    const bool sealed = isPeImage(head);
+    std::vector<uint8_t> heldBack;
+    if (!sealed) out.write(head);
+    const auto write = [&](std::span<const uint8_t> bytes) {
+        if (sealed) {
+            heldBack.insert(heldBack.end(), bytes.begin(), bytes.end());
+        } else {
+            out.write(bytes);
+        }
+    };
+    const auto writtenSize = [&] { return sealed ? head.size() + heldBack.size() : out.size(); };
     ArchiveTester tester;
     ProgressLine progress;
     uint64_t doneBytes = 0;
@@ -265,15 +280,20 @@ int runCreate(const std::vector<std::string>& arguments, const BuiltInStubs& bui
             doneBytes += item.input.size;
             ++members;
         }
-        out.write(record.bytes());
-        if (out.size() > SELF_EXTRACTOR_SIZE_LIMIT) {
+        write(record.bytes());
+        if (writtenSize() > SELF_EXTRACTOR_SIZE_LIMIT) {
             throw CommandError("cannot write " + quotedName(output) +
                                ": it would pass 4 GiB, more than the extractor can address");
         }
     }
     ArchiveWriter end;
     end.addEnd();
-    out.write(end.bytes());
+    write(end.bytes());
+    if (sealed) {
+        sealStub(head, heldBack);
+        out.write(head);
+        out.write(heldBack);
+    }
     progress.clear();
     out.commit();
     reportTotals(members, doneBytes, out.size() - head.size(), out.writesDirectly());

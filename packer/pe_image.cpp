@@ -84,23 +84,33 @@ bool isPeImage(std::span<const uint8_t> image) {
            read16(image, layout.optionalAt) == PE32_MAGIC;
 }
 
+PeChecksum::PeChecksum(std::span<const uint8_t> head) : field_(layoutOf(head).optionalAt + CHECKSUM_AT) {
+    add(head.first(field_));
+    const uint8_t zero[4] = {};
+    add(zero);
+    add(head.subspan(field_ + 4));
+}
+
+void PeChecksum::add(std::span<const uint8_t> bytes) {
+    // 16-bit little-endian words over the whole file (a last odd byte a word
+    // of its own), carries folded back in.
+    for (const uint8_t byte : bytes) {
+        sum_ += (length_ % 2 == 0) ? byte : static_cast<uint32_t>(byte) << 8;
+        ++length_;
+        if (length_ % 2 == 0) sum_ = (sum_ & 0xFFFF) + (sum_ >> 16);
+    }
+}
+
+void PeChecksum::writeInto(std::span<uint8_t> head) const {
+    uint64_t sum = (sum_ & 0xFFFF) + (sum_ >> 16);
+    sum = (sum & 0xFFFF) + (sum >> 16);
+    write32(head, field_, static_cast<uint32_t>(sum + length_));
+}
+
 void updatePeChecksum(std::span<uint8_t> head, std::span<const uint8_t> tail) {
-    const size_t field = layoutOf(head).optionalAt + CHECKSUM_AT;
-    write32(head, field, 0);
-    uint64_t sum = 0;
-    size_t offset = 0;
-    // 16-bit words over the whole file, a last odd byte as a word of its own,
-    // carries folded back in.
-    auto add = [&sum, &offset](uint8_t byte) {
-        sum += (offset % 2 == 0) ? byte : static_cast<uint32_t>(byte) << 8;
-        ++offset;
-        if (offset % 2 == 0) sum = (sum & 0xFFFF) + (sum >> 16);
-    };
-    for (const uint8_t byte : head) add(byte);
-    for (const uint8_t byte : tail) add(byte);
-    sum = (sum & 0xFFFF) + (sum >> 16);
-    sum = (sum & 0xFFFF) + (sum >> 16);
-    write32(head, field, static_cast<uint32_t>(sum + offset));
+    PeChecksum checksum(head);
+    checksum.add(tail);
+    checksum.writeInto(head);
 }
 
 std::vector<uint8_t> combineDosAndWindows(std::span<const uint8_t> dosStub,

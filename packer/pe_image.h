@@ -13,8 +13,23 @@ namespace vx::pack {
 // "PE\0\0".
 bool isPeImage(std::span<const uint8_t> image);
 
-// The PE checksum of head followed by tail (the whole file), with the
-// checksum field (in head) counted as 0; written into head.
+// The PE checksum of a file that begins with head (a PE image, whose
+// checksum field counts as 0), taken piece by piece.
+class PeChecksum {
+public:
+    explicit PeChecksum(std::span<const uint8_t> head);
+    void add(std::span<const uint8_t> bytes);
+    // Writes the checksum of everything added into head's field.
+    void writeInto(std::span<uint8_t> head) const;
+
+private:
+    uint64_t sum_ = 0;
+    uint64_t length_ = 0;
+    size_t field_;
+};
+
+// The PE checksum of head followed by tail (the whole file), written into
+// head.
 void updatePeChecksum(std::span<uint8_t> head, std::span<const uint8_t> tail = {});
 
 // The DOS stub, then the Windows stub's PE headers at the next multiple of

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,23 +21,44 @@ inline constexpr uint64_t SELF_EXTRACTOR_SIZE_LIMIT = UINT32_MAX;
 // name, else the extractor's own default.
 std::string ownFileNameFor(const std::string& outputName);
 
-// Where the build put the stubs: the host's, and the DOS one where the
-// compiler could make it.
+// Where the build put the stubs: the host's, and the DOS and Windows ones
+// where the compilers could make them.
 struct BuiltInStubs {
     std::filesystem::path host;
     std::filesystem::path dos;
+    std::filesystem::path windows;
 };
 
+enum class StubKind { Host, Dos, Windows };
+
 // The stub of the kind asked for beside the running program, else where the
-// build put it. Throws CommandError when there is no DOS stub.
-std::filesystem::path findStub(const BuiltInStubs& builtIn, bool dos);
+// build put it. Throws CommandError when there is no DOS or Windows stub.
+std::filesystem::path findStub(const BuiltInStubs& builtIn, StubKind kind);
+
+// Which extractor goes in front of the archive: the host's, the DOS one, the
+// Windows one, both in one file (dos and windows), or a named one.
+struct StubChoice {
+    bool dos = false;
+    bool windows = false;
+    std::optional<std::filesystem::path> path;
+};
+
+// The chosen stub, made ready for a file called outputName (prepareStub).
+// Throws CommandError.
+std::vector<uint8_t> readyStub(const StubChoice& choice, const BuiltInStubs& builtIn,
+                               const std::string& outputName);
+
+// A stub that holds a Windows program gets the checksum of the whole file,
+// archive included, into its PE header.
+void sealStub(std::vector<uint8_t>& stub, std::span<const uint8_t> archive);
 
 // The stub's image; a stub that already carries an archive is cut where its
 // configuration block says the archive starts. Throws CommandError, also for
 // a file larger than any extractor.
 std::vector<uint8_t> loadStub(const std::filesystem::path& path);
 
-// Writes archiveStart (the image's length) and ownFileName into the image.
+// Writes archiveStart (the image's length) and ownFileName into the image,
+// into both blocks of a file that carries the DOS and the Windows stub.
 // Throws CommandError when the image has no configuration block.
 void prepareStub(std::vector<uint8_t>& image, std::string_view ownFileName,
                  const std::filesystem::path& stubPath);

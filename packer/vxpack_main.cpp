@@ -23,7 +23,8 @@ constexpr char TOP_HELP[] =
     "\n"
     "Commands:\n"
     "  create OUTPUT FILE...    pack files into a self-extracting program (--dos:\n"
-    "                           one for MS-DOS)\n"
+    "                           one for MS-DOS, --windows: for Windows, both:\n"
+    "                           one file for either)\n"
     "  attach ARCHIVE OUTPUT    put an existing archive behind the extractor\n"
     "  list FILE                list the members of an archive\n"
     "  test FILE                expand every member into nothing and check it\n"
@@ -33,7 +34,7 @@ constexpr char TOP_HELP[] =
 
 int dispatch(std::string_view command, const std::vector<std::string>& arguments) {
     using namespace vx::pack;
-    const BuiltInStubs stubs{VELDORAX_STUB_PATH, VELDORAX_DOS_STUB_PATH};
+    const BuiltInStubs stubs{VELDORAX_STUB_PATH, VELDORAX_DOS_STUB_PATH, VELDORAX_WINDOWS_STUB_PATH};
     if (command == "create") return runCreate(arguments, stubs);
     if (command == "attach") return runAttach(arguments, stubs);
     if (command == "list") return runList(arguments);

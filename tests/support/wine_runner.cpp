@@ -67,9 +67,11 @@ ProcessResult runUnderWine(const fs::path& program, const std::vector<std::strin
     wineEnvironment.emplace_back("LC_ALL=C.UTF-8");
     wineEnvironment.insert(wineEnvironment.end(), environment.begin(), environment.end());
     // One Wine server for the test program's runs, not one per run: it
-    // stays 20 seconds after the last.
+    // stays 20 seconds after the last. Its output goes nowhere, or the
+    // run would wait for the server's end.
     static const bool serverKept = [&wineEnvironment] {
-        runProcess(findOnPath("wineserver"), {"--persistent=20"}, fs::current_path(), {}, wineEnvironment);
+        runProcess(findOnPath("bash"), {"-c", "wineserver --persistent=20 </dev/null >/dev/null 2>&1"},
+                   fs::current_path(), {}, wineEnvironment);
         return true;
     }();
     (void)serverKept;
