@@ -4,6 +4,7 @@
 // program's own output, so a run that never reached it cannot pass.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -291,6 +292,51 @@ TEST(WindowsStub, AFileThatCannotBeReplacedIsKeptAndCounts) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(textOf(folder / "OLD.TXT"), "old contents");
     EXPECT_EQ(namesIn(folder), (std::set<std::string>{"VELDORAX.EXE", "OLD.TXT", "B.TXT"}));
+}
+
+TEST(WindowsStub, CtrlCRemovesTheTemporaryFileAndEndsAsSigintWould) {
+    SKIP_WITHOUT_WINE();
+    TempDir root;
+    // Enough bars to fill a console pipe that nobody reads: the stub stops
+    // in the middle of a member, its temporary file open.
+    pack::ArchiveWriter archive;
+    for (int i = 0; i < 1500; ++i) archive.addStored("F" + std::to_string(i) + ".TXT", bytesOf(std::to_string(i)));
+    archive.addEnd();
+    const fs::path folder = root / "STOPPED";
+    fs::create_directories(folder);
+    writeWindowsSelfExtractor(folder / "VELDORAX.EXE", archive.bytes());
+    bool temporarySeen = false;
+    // Wine hands SIGINT to the program as Ctrl-C.
+    const ProcessResult run = runStoppedUnderWine(folder / "VELDORAX.EXE", folder, SIGINT, &temporarySeen);
+    EXPECT_TRUE(temporarySeen);
+    EXPECT_EQ(run.exitCode, 130);
+    EXPECT_EQ(run.output.rfind("Expanding F0.TXT ", 0), 0u);
+    for (const std::string& name : namesIn(folder)) {
+        EXPECT_NE(name.rfind(".vx", 0), 0u) << name;
+        if (name == "VELDORAX.EXE") continue;
+        EXPECT_EQ(textOf(folder / name), name.substr(1, name.size() - 5)) << name;
+    }
+}
+
+TEST(WindowsStub, AFullDiskEndsWithSevenAndCostsNoFile) {
+    SKIP_WITHOUT_WINE();
+    TempDir root;
+    const fs::path folder = root / "FULL";
+    writeFiles(folder, {{"BIG.BIN", "the old contents"}});
+    std::string big(256 * 1024, 'x');
+    pack::ArchiveWriter archive;
+    archive.addStored("BIG.BIN", bytesOf(big));
+    archive.addStored("NEXT.TXT", bytesOf("next"));
+    archive.addEnd();
+    writeWindowsSelfExtractor(folder / "VELDORAX.EXE", archive.bytes());
+    // Files end at 128 KiB: the write past it fails as on a full disk
+    // (Wine names the failure less exactly than a full disk's).
+    const ProcessResult run = runUnderWineWithFileSizeLimit(folder / "VELDORAX.EXE", {"/y", "/q"}, folder, 128);
+    EXPECT_EQ(run.exitCode, 7) << run.output;
+    EXPECT_EQ(run.output.rfind("BIG.BIN: Disk", 0), 0u) << run.output;
+    EXPECT_EQ(textOf(folder / "BIG.BIN"), "the old contents");
+    // The walk stops at a disk error: nothing more is written.
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"VELDORAX.EXE", "BIG.BIN"}));
 }
 
 }  // namespace

@@ -40,4 +40,17 @@ ProcessResult runUnderWine(const std::filesystem::path& program, const std::vect
                            const std::filesystem::path& workingDir, const std::string& input = {},
                            const std::vector<std::string>& environment = {});
 
+// As runUnderWine, with files limited to kib KiB and SIGXFSZ ignored, so that
+// a write past the limit fails as on a full disk.
+ProcessResult runUnderWineWithFileSizeLimit(const std::filesystem::path& program,
+                                            const std::vector<std::string>& arguments,
+                                            const std::filesystem::path& workingDir, unsigned kib);
+
+// Runs program under Wine from workingDir with a console pipe nobody reads;
+// once a temporary file (".vx...") stands in workingDir, sends the process
+// signal, then reads the console to the end. temporarySeen tells whether
+// one was seen (within a minute).
+ProcessResult runStoppedUnderWine(const std::filesystem::path& program, const std::filesystem::path& workingDir,
+                                  int signal, bool* temporarySeen);
+
 }  // namespace vx::test
