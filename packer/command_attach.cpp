@@ -55,7 +55,7 @@ const char ATTACH_HELP[] =
 int runAttach(const std::vector<std::string>& arguments, const BuiltInStubs& builtInStubs) {
     ArgumentCursor cursor("attach", arguments);
     std::vector<std::string> operands;
-    StubChoice stub;
+    StubChoice choice;
     bool isOption = false;
     while (const auto arg = cursor.take(isOption)) {
         if (!isOption) {
@@ -67,17 +67,17 @@ int runAttach(const std::vector<std::string>& arguments, const BuiltInStubs& bui
             std::fputs(ATTACH_HELP, stdout);
             return 0;
         } else if (name == "--stub") {
-            stub.path = cursor.valueOf(name, *arg);
+            choice.path = cursor.valueOf(name, *arg);
         } else if (*arg == "--dos") {
-            stub.dos = true;
+            choice.dos = true;
         } else if (*arg == "--windows") {
-            stub.windows = true;
+            choice.windows = true;
         } else {
             cursor.fail("unknown option '" + *arg + "'");
         }
     }
-    if ((stub.dos || stub.windows) && stub.path) {
-        cursor.fail(std::string(stub.dos ? "--dos" : "--windows") + " and --stub both choose the extractor");
+    if ((choice.dos || choice.windows) && choice.path) {
+        cursor.fail(std::string(choice.dos ? "--dos" : "--windows") + " and --stub both choose the extractor");
     }
     if (operands.size() != 2) cursor.fail("name an ARCHIVE and an OUTPUT");
     const std::filesystem::path archivePath = operands[0];

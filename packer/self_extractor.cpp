@@ -8,6 +8,7 @@
 #include "packer/bounded_read.h"
 #include "packer/command_error.h"
 #include "packer/dos_name.h"
+#include "packer/dos_windows_stub.h"
 #include "packer/pe_image.h"
 #include "packer/stub_config.h"
 
