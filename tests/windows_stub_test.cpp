@@ -148,7 +148,8 @@ TEST(WindowsStub, DamageAnswersFolderAndOptionsAsOnTheHost) {
         {"ALWAYS", twoFiles(), old, {"-q", "/Y"}, {"-q", "-y"}, "", 0, {"VELDORAX.EXE", "OLD.TXT", "B.TXT"}},
         {"NEVER", twoFiles(), old, {"/n"}, {"-n"}, "", 0, {"VELDORAX.EXE", "OLD.TXT", "B.TXT"}},
         {"TOFOLDER", twoFiles(), {}, {"OUT"}, {"OUT"}, "", 0, {"VELDORAX.EXE", "OUT"}},
-        {"NOFOLDER", twoFiles(), {}, {"MISSING"}, {"MISSING"}, "", 1, {"VELDORAX.EXE"}},
+        // A folder that is not there is made, with the folders above it.
+        {"NOFOLDER", twoFiles(), {}, {"MISSING/DEEPER"}, {"MISSING/DEEPER"}, "", 0, {"VELDORAX.EXE", "MISSING"}},
         {"LIST", damagedArchive(), {}, {"/l"}, {"-l"}, "", 1, {"VELDORAX.EXE"}},
         {"TEST", damagedArchive(), {}, {"-T"}, {"-t"}, "", 1, {"VELDORAX.EXE"}},
     };
@@ -170,6 +171,7 @@ TEST(WindowsStub, DamageAnswersFolderAndOptionsAsOnTheHost) {
     EXPECT_EQ(textOf(root / "ALWAYS" / "OLD.TXT"), "new contents");
     EXPECT_EQ(textOf(root / "NEVER" / "OLD.TXT"), "old contents");
     EXPECT_EQ(namesIn(root / "TOFOLDER" / "OUT"), (std::set<std::string>{"OLD.TXT", "B.TXT"}));
+    EXPECT_EQ(namesIn(root / "NOFOLDER" / "MISSING" / "DEEPER"), (std::set<std::string>{"OLD.TXT", "B.TXT"}));
 }
 
 TEST(WindowsStub, HelpUnknownOptionsAndRawBytes) {

@@ -30,6 +30,9 @@ uint16_t dosErrorFromWindows(uint32_t error) {
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
         return DOS_FILE_EXISTS;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return DOS_DISK_FULL;
     default: return DOS_GENERAL_FAILURE;
     }
 }

@@ -20,6 +20,35 @@ HANDLE fileOf(uint16_t handle) {
 
 DosResult lastError() { return {dosErrorFromWindows(GetLastError()), 0}; }
 
+// Days since 1970-01-01 of a day of the proleptic Gregorian calendar; month
+// counts from 0 and may lie outside 0 to 11 (it carries into the year).
+int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
+    year += month >= 0 ? month / 12 : (month - 11) / 12;
+    month = ((month % 12) + 12) % 12 + 1;
+    year -= month <= 2;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// The calendar day of a count of days since 1970-01-01 (not before it).
+SYSTEMTIME civilFromDays(int64_t days) {
+    days += 719468;
+    const int64_t era = days / 146097;
+    const int64_t dayOfEra = days - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+    const int64_t month = shiftedMonth + (shiftedMonth < 10 ? 3 : -9);
+    SYSTEMTIME result{};
+    result.wYear = static_cast<WORD>(yearOfEra + era * 400 + (month <= 2));
+    result.wMonth = static_cast<WORD>(month);
+    result.wDay = static_cast<WORD>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    return result;
+}
+
 }  // namespace
 
 DosResult keepHandle(HANDLE file) {
@@ -116,13 +145,14 @@ DosResult windowsCloseFile(DosServices*, uint16_t handle) {
 DosResult windowsSetFileDateTime(DosServices*, uint16_t handle, uint16_t date, uint16_t time) {
     const HANDLE file = fileOf(handle);
     if (file == nullptr) return {DOS_INVALID_HANDLE, 0};
-    SYSTEMTIME local{};
-    local.wYear = static_cast<WORD>((date >> 9) + 1980);
-    local.wMonth = static_cast<WORD>((date >> 5) & 0x0F);
-    local.wDay = static_cast<WORD>(date & 0x1F);
-    local.wHour = static_cast<WORD>(time >> 11);
-    local.wMinute = static_cast<WORD>((time >> 5) & 0x3F);
-    local.wSecond = static_cast<WORD>((time & 0x1F) * 2);
+    // Fields out of range (month 0, day 0, 60 seconds) carry over as the C
+    // library's mktime carries them on the other hosts.
+    const int64_t days = daysFromCivil((date >> 9) + 1980, ((date >> 5) & 0x0F) - 1, 1) + (date & 0x1F) - 1;
+    const int64_t seconds = days * 86400 + (time >> 11) * 3600 + ((time >> 5) & 0x3F) * 60 + (time & 0x1F) * 2;
+    SYSTEMTIME local = civilFromDays(seconds / 86400);
+    local.wHour = static_cast<WORD>(seconds % 86400 / 3600);
+    local.wMinute = static_cast<WORD>(seconds % 3600 / 60);
+    local.wSecond = static_cast<WORD>(seconds % 60);
     // Local time by the zone's rules for that date, summer time included.
     SYSTEMTIME universal;
     FILETIME stamp;

@@ -9,6 +9,7 @@
 #include "platform/windows/windows_console.h"
 #include "platform/windows/windows_directory.h"
 #include "platform/windows/windows_files.h"
+#include "platform/windows/windows_folder.h"
 #include "platform/windows/windows_paths.h"
 #include "platform/windows/windows_temporary_file.h"
 
@@ -57,6 +58,7 @@ DosServices windowsServices = {
     .setFileDateTime = windowsSetFileDateTime,
     .findFirstFile = windowsFindFirstFile,
     .getFileAttributes = windowsGetFileAttributes,
+    .holdFolder = windowsHoldFolder,
     .allocateMemory = windowsAllocateMemory,
     .resizeMemory = windowsResizeMemory,
     .segmentAddress = windowsSegmentAddress,
