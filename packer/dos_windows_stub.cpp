@@ -20,6 +20,41 @@ size_t alignUp(size_t value, size_t alignment) { return (value + alignment - 1) 
     throw CommandError("cannot put the DOS and the Windows stub into one file: " + why);
 }
 
+constexpr size_t MZ_LAST_PAGE_BYTES_AT = 0x02;
+constexpr size_t MZ_PAGES_AT = 0x04;
+constexpr size_t MZ_RELOCATION_COUNT_AT = 0x06;
+constexpr size_t MZ_FIELDS_SIZE = 0x1C;  // the fields every MZ header has
+
+void writeLe16(std::span<uint8_t> bytes, size_t at, uint32_t value) {
+    bytes[at] = static_cast<uint8_t>(value);
+    bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+// The DOS program with an MZ header of at least 64 bytes, whose relocation
+// table (none) does not reach the PE pointer at 3Ch. DOS loads the image
+// behind the header wherever the header ends, so a header that is too short
+// grows by blank bytes, and the counts of the file's size follow.
+std::vector<uint8_t> withRoomForThePointer(std::span<const uint8_t> dosStub) {
+    const size_t headerSize = readLe16(dosStub, MZ_HEADER_PARAGRAPHS_AT) * 16;
+    const size_t loadSize = (readLe16(dosStub, MZ_PAGES_AT) - 1) * 512 +
+                            (readLe16(dosStub, MZ_LAST_PAGE_BYTES_AT) == 0 ? 512 : readLe16(dosStub, MZ_LAST_PAGE_BYTES_AT));
+    if (readLe16(dosStub, MZ_PAGES_AT) == 0 || headerSize < MZ_FIELDS_SIZE || loadSize != dosStub.size()) {
+        refuse("the DOS stub's MZ header does not count the file's bytes");
+    }
+    if (headerSize >= MZ_HEADER_WITH_POINTER && readLe16(dosStub, MZ_RELOCATIONS_AT) >= MZ_HEADER_WITH_POINTER) {
+        return {dosStub.begin(), dosStub.end()};
+    }
+    if (readLe16(dosStub, MZ_RELOCATION_COUNT_AT) != 0) refuse("the DOS stub has relocations in the way of the PE pointer");
+    std::vector<uint8_t> grown(dosStub.begin(), dosStub.begin() + MZ_FIELDS_SIZE);
+    grown.resize(MZ_HEADER_WITH_POINTER, 0);
+    grown.insert(grown.end(), dosStub.begin() + static_cast<std::ptrdiff_t>(headerSize), dosStub.end());
+    writeLe16(grown, MZ_HEADER_PARAGRAPHS_AT, MZ_HEADER_WITH_POINTER / 16);
+    writeLe16(grown, MZ_RELOCATIONS_AT, MZ_HEADER_WITH_POINTER);
+    writeLe16(grown, MZ_LAST_PAGE_BYTES_AT, static_cast<uint32_t>(grown.size() % 512));
+    writeLe16(grown, MZ_PAGES_AT, static_cast<uint32_t>((grown.size() + 511) / 512));
+    return grown;
+}
+
 }  // namespace
 
 std::vector<uint8_t> combineDosAndWindows(std::span<const uint8_t> dosStub,
@@ -27,10 +62,8 @@ std::vector<uint8_t> combineDosAndWindows(std::span<const uint8_t> dosStub,
     if (dosStub.size() < MZ_HEADER_WITH_POINTER || dosStub[0] != 'M' || dosStub[1] != 'Z') {
         refuse("the DOS stub is no MZ program");
     }
-    if (readLe16(dosStub, MZ_HEADER_PARAGRAPHS_AT) * 16 < MZ_HEADER_WITH_POINTER ||
-        readLe16(dosStub, MZ_RELOCATIONS_AT) < MZ_HEADER_WITH_POINTER) {
-        refuse("the DOS stub's MZ header has no room for the pointer to the PE header");
-    }
+    const std::vector<uint8_t> dosProgram = withRoomForThePointer(dosStub);
+    dosStub = dosProgram;
     if (!isPeImage(windowsStub)) refuse("the Windows stub is no PE32 program");
     const PeLayout old = peLayoutOf(windowsStub);
     const uint32_t sectionAlignment = readLe32(windowsStub, old.optionalAt + PE_SECTION_ALIGNMENT_AT);

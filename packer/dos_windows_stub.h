@@ -9,14 +9,14 @@
 
 namespace vx::pack {
 
-// The DOS stub, then the Windows stub's PE headers at the next multiple of
-// 8 (the DOS stub's MZ header points there), then its sections, moved by a
+// The DOS stub, its MZ header grown to 64 bytes for the pointer to the PE
+// header where it is shorter, then the Windows stub's PE headers at the next
+// multiple of 8 (the pointer leads there), then its sections, moved by a
 // multiple of the file alignment so that the first begins right behind the
-// headers; the checksum is that of the result. The DOS stub's MZ header must
-// have room for the pointer (64 bytes), and the DOS stub with the PE headers
-// must end before the first section's address (the Windows stub is linked
-// with a section alignment of 0x8000 for that). Throws CommandError when
-// either stub does not allow it.
+// headers; the checksum is that of the result. The DOS stub with the PE
+// headers must end before the first section's address (the Windows stub is
+// linked with a section alignment of 0x8000 for that). Throws CommandError
+// when either stub does not allow it.
 std::vector<uint8_t> combineDosAndWindows(std::span<const uint8_t> dosStub,
                                           std::span<const uint8_t> windowsStub);
 

@@ -3,10 +3,14 @@
 // the PE rules (which Wine does not all enforce), and they run under Wine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "packer/pe_image.h"
+#include "tests/support/dosbox_session.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/test_files.h"
 #include "tests/support/wine_runner.h"
@@ -109,18 +113,128 @@ TEST(VxpackWindows, CreateAndAttachWithTheWindowsStubThenListTestAndRunIt) {
     EXPECT_EQ(readFileBytes(root / "MADE" / "NOTE.TXT"), readFileBytes(root / "NOTE.TXT"));
 }
 
-TEST(VxpackWindows, OneStubIsChosenOnce) {
-    SKIP_WITHOUT_WINE();
+TEST(VxpackWindows, WindowsAndStubTogetherAreRefused) {
     TempDir root;
     writeFileBytes(root / "NOTE.TXT", bytesOf("a note\r\n"));
-    for (const char* kind : {"--windows", "--dos"}) {
-        const ProcessResult refused =
-            vxpack({"create", kind, "--stub", VELDORAX_STUB_PATH, "OUT.EXE", "NOTE.TXT"}, root.path());
-        EXPECT_EQ(refused.exitCode, 1);
-        EXPECT_NE(refused.errors.find(std::string(kind) + " and --stub both choose the extractor"), std::string::npos)
-            << refused.errors;
-    }
+    const ProcessResult refused =
+        vxpack({"create", "--windows", "--stub", VELDORAX_STUB_PATH, "OUT.EXE", "NOTE.TXT"}, root.path());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.errors.find("--windows and --stub both choose the extractor"), std::string::npos)
+        << refused.errors;
     EXPECT_FALSE(fs::exists(root / "OUT.EXE"));
+}
+
+// One file for both systems: the DOS stub as it is (but for its pointer to
+// the PE header and its configuration block), then the Windows stub.
+TEST(VxpackWindows, OneFileRunsItsWindowsPartUnderWineAndItsDosPartInDosBox) {
+    SKIP_WITHOUT_WINE();
+    SKIP_WITHOUT_DOSBOX();
+    TempDir root;
+    const fs::path drive = root / "C";
+    fs::create_directories(drive / "BOTH");
+    writeFileBytes(root / "NOTE.TXT", bytesOf("a note\r\n"));
+    fs::copy_file(corpusPath("expected/PROSE.TXT"), root / "PROSE.TXT");
+    const ProcessResult created = vxpack(
+        {"create", "--dos", "--windows", "C/BOTH/VELDORAX.EXE", "--text", "Hello both", "NOTE.TXT", "PROSE.TXT"},
+        root.path());
+    ASSERT_EQ(created.exitCode, 0) << created.errors;
+    const auto made = readFileBytes(drive / "BOTH" / "VELDORAX.EXE");
+    const auto dosStub = readFileBytes(dosStubPath());
+    // The DOS program's header grows to 64 bytes for the PE pointer; DOS
+    // loads what the header counts: the DOS program alone.
+    const size_t dosHeader = read16(dosStub, 8) * 16;
+    const size_t dosProgram = 64 + dosStub.size() - dosHeader;
+    const size_t sectionsAt = expectSoundPe(made, (dosProgram + 7) / 8 * 8);
+    EXPECT_EQ(read16(made, 8) * 16, 64u);
+    EXPECT_EQ((read16(made, 4) - 1) * 512 + (read16(made, 2) == 0 ? 512 : read16(made, 2)), dosProgram);
+    // Where it starts, how much memory it takes, its stack: as the DOS stub's.
+    EXPECT_TRUE(std::equal(made.begin() + 0x0A, made.begin() + 0x18, dosStub.begin() + 0x0A));
+    const std::string signature = "VeldoraxCfgBlk\x1A" + std::string(1, '\0');
+    const size_t block = static_cast<size_t>(
+        std::search(dosStub.begin(), dosStub.end(), signature.begin(), signature.end()) - dosStub.begin()) + 16;
+    ASSERT_LT(block, dosStub.size());
+    for (size_t at = dosHeader; at < dosStub.size(); ++at) {
+        // The image as it is, but for the configuration block (archive start and name).
+        if (at >= block && at < block + 17) continue;
+        ASSERT_EQ(made[at - dosHeader + 64], dosStub[at]) << at;
+    }
+    const auto windowsStub = readFileBytes(windowsStubPath());
+    const size_t windowsSections = read32(windowsStub, read32(windowsStub, 0x3C) + 24 + 60);
+    const size_t windowsEnd = windowsStub.size();
+    const ProcessResult listed = vxpack({"list", "C/BOTH/VELDORAX.EXE"}, root.path());
+    EXPECT_EQ(listed.exitCode, 0) << listed.errors;
+    const size_t archiveAt = sectionsAt + (windowsEnd - windowsSections);
+    EXPECT_NE(listed.output.find("archive at offset " + std::to_string(archiveAt)), std::string::npos)
+        << listed.output;
+    EXPECT_EQ(vxpack({"test", "C/BOTH/VELDORAX.EXE"}, root.path()).exitCode, 0);
+
+    // attach makes the same file, also from the combined file itself.
+    ASSERT_EQ(vxpack({"attach", "--dos", "--windows", "C/BOTH/VELDORAX.EXE", "VELDORAX.EXE"}, root.path()).exitCode, 0);
+    EXPECT_EQ(readFileBytes(root / "VELDORAX.EXE"), made);
+    fs::create_directories(root / "AGAIN");
+    ASSERT_EQ(vxpack({"attach", "--stub", "C/BOTH/VELDORAX.EXE", "C/BOTH/VELDORAX.EXE", "AGAIN/VELDORAX.EXE"},
+                     root.path()).exitCode, 0);
+    EXPECT_EQ(readFileBytes(root / "AGAIN" / "VELDORAX.EXE"), made);
+
+    // Windows runs the PE: UTF-8 on the pipe, which no DOS program writes.
+    fs::create_directories(root / "WIN");
+    fs::copy_file(drive / "BOTH" / "VELDORAX.EXE", root / "WIN" / "SETUP.EXE");
+    const ProcessResult windows = runUnderWine(root / "WIN" / "SETUP.EXE", {"/raw", "/l"}, root / "WIN");
+    EXPECT_EQ(windows.exitCode, 0) << windows.output;
+    EXPECT_NE(windows.output.find("PROSE.TXT"), std::string::npos) << windows.output;
+    const ProcessResult bar = runUnderWine(root / "WIN" / "SETUP.EXE", {}, root / "WIN");
+    EXPECT_EQ(bar.exitCode, 0) << bar.output;
+    EXPECT_NE(bar.output.find("\xE2\x96\x88"), std::string::npos) << bar.output;  // a full block in UTF-8
+    EXPECT_EQ(readFileBytes(root / "WIN" / "PROSE.TXT"), readFileBytes(root / "PROSE.TXT"));
+
+    // DOS runs its own part, and reads the same archive.
+    DosBoxSession dos(drive);
+    dos.addRun("BOTH");
+    dos.run();
+    EXPECT_EQ(dos.errorLevel(0), 0) << dos.output(0);
+    EXPECT_EQ(dos.output(0).rfind("Hello both\r\n", 0), 0u) << dos.output(0);
+    EXPECT_EQ(readFileBytes(drive / "BOTH" / "PROSE.TXT"), readFileBytes(root / "PROSE.TXT"));
+}
+
+// Every corpus archive behind the one file for both systems, in DOSBox.
+TEST(VxpackWindows, EveryCorpusArchiveExpandsInDosBoxFromTheFileForBoth) {
+    SKIP_WITHOUT_WINE();
+    SKIP_WITHOUT_DOSBOX();
+    TempDir root;
+    const fs::path drive = root / "C";
+    std::vector<std::string> cases;
+    for (const auto& entry : fs::directory_iterator(corpusPath(""))) {
+        if (fs::exists(entry.path() / "archive.bin")) cases.push_back(entry.path().filename().string());
+    }
+    std::sort(cases.begin(), cases.end());
+    ASSERT_FALSE(cases.empty());
+    DosBoxSession dos(drive);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const fs::path folder = drive / ("CASE" + std::to_string(i));
+        fs::create_directories(folder);
+        const ProcessResult attached = vxpack({"attach", "--dos", "--windows", corpusPath(cases[i] + "/archive.bin").string(),
+                                               (folder / "VELDORAX.EXE").string()},
+                                              root.path());
+        ASSERT_EQ(attached.exitCode, 0) << attached.errors;
+        dos.addRun("CASE" + std::to_string(i));
+    }
+    dos.run();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i]);
+        const fs::path folder = drive / ("CASE" + std::to_string(i));
+        EXPECT_EQ(dos.errorLevel(i), 0) << dos.output(i);
+        std::ifstream manifest(corpusPath(cases[i] + "/MANIFEST"));
+        std::string name;
+        std::string rest;
+        std::set<std::string> expected{"VELDORAX.EXE"};
+        while (manifest >> name && std::getline(manifest, rest)) {
+            expected.insert(name);
+            EXPECT_EQ(readFileBytes(folder / name), readFileBytes(corpusPath("expected/" + name))) << name;
+        }
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, expected);
+    }
 }
 
 }  // namespace
