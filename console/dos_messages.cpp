@@ -34,11 +34,13 @@ const char* dosErrorMessage(uint16_t code) {
 }
 
 void reportDosError(uint16_t code) {
+    const MessageScope message;
     ExitCode = 7;
     writeLine(dosErrorMessage(code));
 }
 
 void reportNoMemory() {
+    const MessageScope message;
     writeLine("Insufficient Memory");
     raiseExitCode(2);
 }

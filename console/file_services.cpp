@@ -9,6 +9,7 @@ namespace vx {
 uint16_t reportOpenFailure(DosResult outcome, const char* name) {
     if (outcome.error == DOS_OK) return outcome.value;
     if (outcome.error < 6) {
+        const MessageScope message;
         writeText("Could not open ");
         writeLine(name);
     } else {

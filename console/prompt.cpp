@@ -5,20 +5,39 @@
 
 namespace vx {
 
-uint16_t askYesNo() {
-    writeText(" [Y/N]:");
-    uint16_t answer = 0;
+namespace {
+
+// The answer a key gives, or None for a key that is no answer.
+Answer answerOf(uint16_t key) {
+    switch (key) {
+        case 'Y':
+        case 'y': return Answer::Yes;
+        case 'N':
+        case 'n': return Answer::No;
+        case 'A':
+        case 'a': return Answer::All;
+        case 'S':
+        case 's': return Answer::SkipAll;
+        default: return Answer::None;
+    }
+}
+
+}  // namespace
+
+Answer askYesNo() {
+    writeText(" [Y]es, [N]o, [A]ll, [S]kip all:");
+    Answer answer = Answer::None;
     while (true) {
-        const uint16_t key = dos::readKeyWithEcho();
+        const uint16_t key = dos::readKey();
         // Never overwrite on a question nobody can answer.
         if (key == KEY_INPUT_ENDED) break;
-        if (key == 'Y' || key == 'y') {
-            answer = 1;
+        answer = answerOf(key);
+        if (answer != Answer::None) {
+            writeChar(static_cast<uint8_t>(key));
             break;
         }
-        if (key == 'N' || key == 'n') break;
     }
-    writeText(LINE_BREAK);
+    writeLineBreak();
     return answer;
 }
 

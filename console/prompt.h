@@ -1,12 +1,21 @@
-// The yes/no question.
+// The question before a file that exists is replaced.
 #pragma once
 
 #include <cstdint>
 
 namespace vx {
 
-// Writes " [Y/N]:", reads keys until Y, y, N or n, breaks the line; 1 for
-// yes, 0 for no. When no key can be had any more the answer is no.
-uint16_t askYesNo();
+enum class Answer : uint8_t {
+    No,
+    Yes,
+    All,      // yes, and to every later file
+    SkipAll,  // no, and to every later file that exists
+    None,     // no key can be had any more
+};
+
+// Writes the answers it takes, reads keys until one of Y, N, A or S (either
+// case) comes, which it echoes, and breaks the line. Other keys are neither
+// shown nor an answer. When the input has ended the answer is None.
+Answer askYesNo();
 
 }  // namespace vx

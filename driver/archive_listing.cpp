@@ -58,7 +58,7 @@ void listMember() {
     writeStamp(header.date, header.time);
     writeBlanks(2);
     writeHex(header.crc);
-    writeText(LINE_BREAK);
+    writeLineBreak();
 }
 
 void writeListingTotal(uint32_t members) {

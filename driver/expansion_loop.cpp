@@ -3,6 +3,7 @@
 #include "console/console_text.h"
 #include "console/dos_messages.h"
 #include "console/exit_code.h"
+#include "console/member_line.h"
 #include "console/progress_bar.h"
 #include "driver/crc16.h"
 #include "driver/extraction_context.h"
@@ -13,8 +14,8 @@
 
 namespace vx {
 
-void nameMemberIfQuiet() {
-    if (!runOptions.quiet) return;
+void nameMemberInMessage() {
+    if (!messagesNameTheMember(runOptions.quiet)) return;
     writeText(context.header.name);
     writeText(": ");
 }
@@ -47,20 +48,18 @@ uint16_t flushOutput(ExpansionLoop& loop) {
 
 void writeHeading() {
     if (runOptions.quiet) return;
-    writeText(runOptions.mode == RunMode::Test ? "Testing " : "Expanding ");
-    writeText(context.header.name);
-    writeText(" ");
-    for (uint16_t i = 0; i < PROGRESS_BAR_WIDTH; ++i) writeChar(LIGHT_SHADE);
-    for (uint16_t i = 0; i < PROGRESS_BAR_WIDTH; ++i) writeChar(BACKSPACE);
+    openMemberLine(runOptions.mode == RunMode::Test ? "Testing " : "Expanding ", context.header.name);
 }
 
 void reportFailure(uint16_t dosError) {
-    nameMemberIfQuiet();
+    const MessageScope message;
+    nameMemberInMessage();
     reportDosError(dosError);
 }
 
 void reportDamage() {
-    nameMemberIfQuiet();
+    const MessageScope message;
+    nameMemberInMessage();
     writeLine("CRC mismatch, file damaged.");
     raiseExitCode(1);
 }
@@ -78,7 +77,8 @@ uint16_t startLzwWithWidthByte(uint8_t* state) {
         return 0;
     }
     if (width > MAX_CODE_WIDTH) {
-        nameMemberIfQuiet();
+        const MessageScope message;
+        nameMemberInMessage();
         writeText("Packed with too many bits (");
         writeDecimal(width);
         writeLine(")");
@@ -115,7 +115,7 @@ uint16_t takeStep(void* loopAt, const StepRecord& step, const uint8_t* produced)
     ExpansionLoop& loop = *static_cast<ExpansionLoop*>(loopAt);
     loop.crc = crc16Update(produced, step.produced, loop.crc);
     loop.produced += step.produced;
-    if (!runOptions.quiet) {
+    if (!runOptions.quiet && memberLineShowsBar()) {
         advanceProgressBar(loop.produced, context.header.originalSize, PROGRESS_BAR_WIDTH,
                            loop.drawnCells);
     }
@@ -153,7 +153,7 @@ uint16_t expandMember() {
         return 0;
     }
 
-    for (uint16_t i = 0; i < loop.drawnCells; ++i) writeChar(BACKSPACE);
+    if (!runOptions.quiet) backOverBar(loop.drawnCells);
     // A CRC that starts at 0 cannot see zeros added or lost at either end:
     // the size must match too.
     if (loop.crc != header.crc || loop.produced != header.originalSize) {

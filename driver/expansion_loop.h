@@ -12,7 +12,8 @@ namespace vx {
 // caller to say how the member ended.
 uint16_t expandMember();
 
-// Without the heading (quiet), a failure's message names the member first.
-void nameMemberIfQuiet();
+// Where the member's line is not what a failure's message stands on (quiet,
+// or the Unix console), the message names the member first.
+void nameMemberInMessage();
 
 }  // namespace vx

@@ -4,6 +4,7 @@
 #include "console/dos_messages.h"
 #include "console/exit_code.h"
 #include "console/file_services.h"
+#include "console/member_line.h"
 #include "console/prompt.h"
 #include "driver/expansion_loop.h"
 #include "driver/extraction_context.h"
@@ -33,6 +34,7 @@ uint16_t append(char* buffer, uint16_t offset, const char* text) {
 // From 6 on the error table's message ends the run; it names the member,
 // which the table's message alone would not.
 void reportRefused(uint16_t error, const char* outputPath) {
+    const MessageScope message;
     if (error < 6) {
         reportOpenFailure(DosResult{error, 0}, outputPath);
         raiseExitCode(1);
@@ -46,7 +48,7 @@ void reportRefused(uint16_t error, const char* outputPath) {
 // The member's line ends in "Finished." only once its file is complete
 // (and, when extracting, stands under its name with its date).
 void reportFinished() {
-    if (!runOptions.quiet) writeLine("Finished. ");
+    if (!runOptions.quiet) closeMemberLine("Finished.");
 }
 
 // The target is refused before anything is written when a create over it
@@ -65,6 +67,25 @@ bool targetCanBeReplaced(const char* outputPath) {
     return true;
 }
 
+// The question about the file at outputPath; an answer for every later
+// file becomes the run's rule.
+bool askToReplace(const char* outputPath) {
+    const MessageScope message;
+    writeText(outputPath);
+    writeText(" exists.  Overwrite it?");
+    switch (askYesNo()) {
+        case Answer::Yes: return true;
+        case Answer::No: return false;
+        case Answer::All: runOptions.replace = ReplaceRule::Always; return true;
+        case Answer::SkipAll: runOptions.replace = ReplaceRule::Never; return false;
+        case Answer::None: break;
+    }
+    // Said once: the rule asks no more.
+    writeLine("No more input: files that exist are kept.");
+    runOptions.replace = ReplaceRule::Never;
+    return false;
+}
+
 // Whether the file at outputPath, which is there, may be replaced: as the
 // run's rule says, or as the user answers.
 bool mayReplace(const char* outputPath) {
@@ -78,9 +99,7 @@ bool mayReplace(const char* outputPath) {
             return false;
         case ReplaceRule::Ask: break;
     }
-    writeText(outputPath);
-    writeText(" exists.  Overwrite it?");
-    return askYesNo() != 0;
+    return askToReplace(outputPath);
 }
 
 // Puts the expanded temporary file in place and ends the member's line. A
@@ -93,7 +112,8 @@ void putInPlace(const char* temporaryPath, const char* outputPath, bool replacin
     bool asked = false;
     if (!replacing && placed.error == DOS_FILE_EXISTS) {
         asked = runOptions.replace != ReplaceRule::Always;
-        if (asked && !runOptions.quiet) writeText(LINE_BREAK);
+        // Below the bar in the DOS console; the Unix one sets the line aside.
+        if (asked && !runOptions.quiet && consoleStyle() == ConsoleStyle::Dos) writeLineBreak();
         if (!mayReplace(outputPath)) {
             dos::deleteFile(temporaryPath);
             return;
@@ -115,9 +135,11 @@ bool closeDated(uint16_t handle, const char* temporaryPath, const char* outputPa
     const DosResult dated = dos::setFileDateTime(handle, header.date, header.time);
     const DosResult closed = dos::closeFile(handle);
     if (closed.error != DOS_OK) {
-        nameMemberIfQuiet();
+        const MessageScope message;
+        nameMemberInMessage();
         reportDosError(closed.error);
     } else if (dated.error != DOS_OK) {
+        const MessageScope message;
         writeText("Could not set the date of ");
         writeLine(outputPath);
         raiseExitCode(1);
@@ -148,6 +170,12 @@ uint16_t isUnsafeName(const char* name) {
 void extractMember(const char* targetPrefix) {
     const MemberHeader& header = context.header;
     if (!isExpandable(header.method)) {
+        const MessageScope message;
+        // The DOS console says which method only; the Unix one which member.
+        if (consoleStyle() == ConsoleStyle::Unix) {
+            writeText(header.name);
+            writeText(": ");
+        }
         writeText("compression type ");
         writeDecimal(header.method);
         writeLine(" not supported.");
@@ -155,6 +183,7 @@ void extractMember(const char* targetPrefix) {
         return;
     }
     if (isUnsafeName(header.name) || dos::refusesName(header.name)) {
+        const MessageScope message;
         writeText("Unsafe file name ");
         writeText(header.name);
         writeLine(" skipped.");
@@ -168,6 +197,7 @@ void extractMember(const char* targetPrefix) {
         return;
     }
     if (textLength(targetPrefix) + textLength(header.name) >= OUTPUT_PATH_SIZE) {
+        const MessageScope message;
         writeText("Path too long: ");
         writeText(targetPrefix);
         writeLine(header.name);

@@ -49,13 +49,40 @@ bool takeMemory() {
     return true;
 }
 
+// The program's own file could not be read: said as the user knows the
+// program, with the reason, rather than by the path the host opened.
+void reportOwnFileUnreadable(uint16_t error) {
+    const MessageScope message;
+    writeText("Cannot read ");
+    writeProgramName();
+    writeText(", the program's own file: ");
+    if (error == DOS_ACCESS_DENIED) {
+        writeLine("permission denied (it needs read permission, not only execute).");
+    } else if (error == DOS_FILE_NOT_FOUND || error == DOS_PATH_NOT_FOUND) {
+        writeLine("not found.");
+    } else {
+        writeLine(dosErrorMessage(error));
+    }
+    raiseExitCode(error >= 6 ? 7 : 1);
+}
+
 // The file this program runs from, read-only: by the path the host gives
 // for it, else by the name in the configuration block, in the current folder.
 bool openOwnFile(const ConfigBlock& config) {
     char path[PROGRAM_PATH_SIZE];
     const char* name = config.ownFileName;
     if (dos::programPath(path, PROGRAM_PATH_SIZE).error == DOS_OK) name = path;
-    const uint16_t handle = openFile(name);
+    uint16_t handle = INVALID_HANDLE;
+    if (consoleStyle() == ConsoleStyle::Dos) {
+        handle = openFile(name);
+    } else {
+        const DosResult opened = dos::openFile(name, DOS_OPEN_READ);
+        if (opened.error != DOS_OK) {
+            reportOwnFileUnreadable(opened.error);
+            return false;
+        }
+        handle = opened.value;
+    }
     if (handle == INVALID_HANDLE) {
         // Nothing was extracted: that is no success.
         raiseExitCode(1);
@@ -81,7 +108,8 @@ void takeMember(const char* targetPrefix) {
         case RunMode::Extract:
         case RunMode::Test: extractMember(targetPrefix); break;
         case RunMode::List: listMember(); break;
-        case RunMode::Help: break;
+        case RunMode::Help:
+        case RunMode::Version: break;
     }
 }
 
@@ -125,12 +153,18 @@ void extractArchive(const char* targetPrefix) {
 uint8_t runExtractor() {
     char targetPrefix[TARGET_PREFIX_SIZE];
     ExitCode = 0;
-    if (!readCommandLine(runOptions, targetPrefix)) {
+    configureConsole(dos::consoleTraits());
+    const uint16_t understood = readCommandLine(runOptions, targetPrefix);
+    if (runOptions.raw) useRawConsole();
+    if (!understood) {
+        reportCommandLineError();
         ExitCode = 1;
         return ExitCode;
     }
     dos::resizeMemory(dos::programSegment(), PROGRAM_BLOCK_PARAGRAPHS);
-    if (runOptions.mode == RunMode::Help) {
+    if (runOptions.mode == RunMode::Version) {
+        writeVersion();
+    } else if (runOptions.mode == RunMode::Help) {
         runHelp();
     } else {
         extractArchive(targetPrefix);

@@ -18,6 +18,7 @@ uint8_t* headerBytes() { return reinterpret_cast<uint8_t*>(&context.header); }
 // Steps over a damaged record: searches byte by byte, from the byte behind
 // the record's start, for the next plausible member header.
 uint16_t resynchronise(uint32_t recordStart) {
+    const MessageScope message;
     writeLine("Warning!  Encountered bad archive header!");
     // A damaged archive must not end the run as a success; every archive
     // ends with its end record, so one that ends without it is damaged too.

@@ -2,6 +2,6 @@
 
 namespace vx {
 
-RunOptions runOptions = {RunMode::Extract, ReplaceRule::Ask, false};
+RunOptions runOptions = {RunMode::Extract, ReplaceRule::Ask, false, false};
 
 }  // namespace vx

@@ -10,6 +10,7 @@ enum class RunMode : uint8_t {
     List,     // the members and texts, nothing written
     Test,     // every member expanded into nothing and checked
     Help,     // what the program is and takes
+    Version,  // the release alone
 };
 
 // What happens to a file that is there already.
@@ -23,6 +24,7 @@ struct RunOptions {
     RunMode mode;
     ReplaceRule replace;
     bool quiet;  // no heading and bar per member
+    bool raw;    // the DOS program's console bytes, whatever the host's console
 };
 
 extern RunOptions runOptions;

@@ -49,6 +49,7 @@ uint16_t holdTargetFolder(const char* targetPrefix) {
         }
         return 1;
     }
+    const MessageScope message;
     writeText(held.value & FOLDER_CREATED ? "Cannot create folder " : "Cannot use folder ");
     writeText(folder[0] == '\0' ? "." : folder);
     writeText(": ");

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "packer/command_error.h"
-#include "platform/host_code_page.h"
+#include "console/code_page_437.h"
 
 namespace vx::pack {
 

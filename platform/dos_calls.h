@@ -7,7 +7,11 @@
 namespace vx::dos {
 
 inline void displayChar(uint8_t character) { activeDos->displayChar(activeDos, character); }
-inline uint16_t readKeyWithEcho() { return activeDos->readKeyWithEcho(activeDos); }
+inline void writeConsole(ConsoleStream stream, const uint8_t* bytes, uint16_t count) {
+    activeDos->writeConsole(activeDos, stream, bytes, count);
+}
+inline ConsoleTraits consoleTraits() { return activeDos->consoleTraits(activeDos); }
+inline uint16_t readKey() { return activeDos->readKey(activeDos); }
 
 inline DosResult openFile(const char* path, uint8_t accessMode) {
     return activeDos->openFile(activeDos, path, accessMode);
@@ -60,6 +64,8 @@ inline DosResult programPath(char* buffer, uint16_t size) {
 inline const char* commandWord(uint16_t index) { return activeDos->commandWord(activeDos, index); }
 inline char switchCharacter() { return activeDos->switchCharacter(activeDos); }
 inline uint16_t refusesName(const char* name) { return activeDos->refusesName(activeDos, name); }
+inline const char* programName() { return activeDos->programName(activeDos); }
+inline char pathSeparator() { return activeDos->pathSeparator(activeDos); }
 
 [[noreturn]] inline void terminate(uint8_t returnCode) {
     activeDos->terminate(activeDos, returnCode);

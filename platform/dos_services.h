@@ -62,14 +62,42 @@ struct DosPosition {
     uint32_t position;
 };
 
-// readKeyWithEcho's answer when no key can be had any more (end of input or
-// a read error): nothing was echoed.
+// readKey's answer when no key can be had any more (end of input or a read
+// error).
 inline constexpr uint16_t KEY_INPUT_ENDED = 0xFFFF;
 
 // What holdFolder did, in value: created the folder (on failure: tried to),
 // or refused it as append-only.
 inline constexpr uint16_t FOLDER_CREATED = 1;
 inline constexpr uint16_t FOLDER_APPEND_ONLY = 2;
+
+// How the console is written. Dos: every byte through displayChar, unchanged,
+// lines ending in CR LF, all on standard output (as DOS itself, and the raw
+// stream of other hosts). Unix: through writeConsole, in the console's
+// encoding, lines ending in LF, messages on standard error.
+enum class ConsoleStyle : uint8_t {
+    Dos,
+    Unix,
+};
+
+// What the console can show (Unix style): code page 437 in UTF-8 (control
+// bytes as their screen glyphs), or ASCII with a stand-in for the rest.
+enum class ConsoleEncoding : uint8_t {
+    Utf8,
+    Ascii,
+};
+
+// The two streams of writeConsole, as DOS numbers their handles.
+enum class ConsoleStream : uint8_t {
+    Output = 1,    // member lines, texts, listings, help
+    Messages = 2,  // questions, warnings, errors
+};
+
+struct ConsoleTraits {
+    ConsoleStyle style;
+    ConsoleEncoding encoding;
+    bool outputIsTerminal;  // standard output: a bar can be drawn on it
+};
 
 // Size of the buffer that createUniqueFile fills with the new path.
 inline constexpr uint16_t UNIQUE_PATH_SIZE = 128;
@@ -83,8 +111,14 @@ struct DosServices {
 
     // 02h: one character to standard output.
     void (*displayChar)(DosServices* self, uint8_t character);
-    // 01h: one key from standard input, echoed; KEY_INPUT_ENDED when none.
-    uint16_t (*readKeyWithEcho)(DosServices* self);
+    // 40h on handle 1 or 2: bytes to standard output or standard error,
+    // unchanged and at once.
+    void (*writeConsole)(DosServices* self, ConsoleStream stream, const uint8_t* bytes,
+                         uint16_t count);
+    // How this host's console is to be written by default.
+    ConsoleTraits (*consoleTraits)(DosServices* self);
+    // 08h: one key from standard input, not echoed; KEY_INPUT_ENDED when none.
+    uint16_t (*readKey)(DosServices* self);
 
     // 3Dh: open an existing file; value is the handle.
     DosResult (*openFile)(DosServices* self, const char* path, uint8_t accessMode);
@@ -154,6 +188,11 @@ struct DosServices {
     // device name, a trailing dot or blank, a character it refuses); the
     // member is then skipped as unsafe.
     uint16_t (*refusesName)(DosServices* self, const char* name);
+    // The program's name as it was called (argv[0]); nullptr when the host
+    // cannot tell.
+    const char* (*programName)(DosServices* self);
+    // What separates folders in a path: '\\' on DOS, '/' on POSIX hosts.
+    char (*pathSeparator)(DosServices* self);
 
     // 4Ch: ends the process; never returns.
     void (*terminate)(DosServices* self, uint8_t returnCode);

@@ -27,10 +27,22 @@ void displayChar(DosServices* self, uint8_t character) {
     injector.inner->displayChar(injector.inner, character);
 }
 
-uint16_t readKeyWithEcho(DosServices* self) {
+// Console output of either style counts as display calls.
+void writeConsole(DosServices* self, ConsoleStream stream, const uint8_t* bytes, uint16_t count) {
+    FaultInjector& injector = injectorOf(self);
+    if (strikes(injector, SERVICE_DISPLAY_CHAR)) return;
+    injector.inner->writeConsole(injector.inner, stream, bytes, count);
+}
+
+ConsoleTraits consoleTraits(DosServices* self) {
+    DosServices* inner = injectorOf(self).inner;
+    return inner->consoleTraits(inner);
+}
+
+uint16_t readKey(DosServices* self) {
     FaultInjector& injector = injectorOf(self);
     if (strikes(injector, SERVICE_READ_KEY)) return KEY_INPUT_ENDED;
-    return injector.inner->readKeyWithEcho(injector.inner);
+    return injector.inner->readKey(injector.inner);
 }
 
 DosResult openFile(DosServices* self, const char* path, uint8_t accessMode) {
@@ -161,6 +173,16 @@ uint16_t refusesName(DosServices* self, const char* name) {
     return inner->refusesName(inner, name);
 }
 
+const char* programName(DosServices* self) {
+    DosServices* inner = injectorOf(self).inner;
+    return inner->programName(inner);
+}
+
+char pathSeparator(DosServices* self) {
+    DosServices* inner = injectorOf(self).inner;
+    return inner->pathSeparator(inner);
+}
+
 void terminate(DosServices* self, uint8_t returnCode) {
     DosServices* inner = injectorOf(self).inner;
     inner->terminate(inner, returnCode);
@@ -184,7 +206,9 @@ void initFaultInjector(FaultInjector* injector, DosServices* inner) {
     injector->services = DosServices{
         .context = injector,
         .displayChar = displayChar,
-        .readKeyWithEcho = readKeyWithEcho,
+        .writeConsole = writeConsole,
+        .consoleTraits = consoleTraits,
+        .readKey = readKey,
         .openFile = openFile,
         .createUniqueFile = createUniqueFile,
         .readFile = readFile,
@@ -206,6 +230,8 @@ void initFaultInjector(FaultInjector* injector, DosServices* inner) {
         .commandWord = commandWord,
         .switchCharacter = switchCharacter,
         .refusesName = refusesName,
+        .programName = programName,
+        .pathSeparator = pathSeparator,
         .terminate = terminate,
     };
     injector->inner = inner;

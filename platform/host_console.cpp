@@ -9,20 +9,26 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/host_code_page.h"
 #include "platform/host_terminal.h"
 
 namespace vx {
 
 namespace {
 
-int consoleFd = 1;
+// One console stream: its descriptor, and whether a line stands open on it.
+struct Stream {
+    int descriptor;
+    bool isTerminal;
+    // Read by the signal handler.
+    volatile sig_atomic_t lineOpen;
+};
+
+Stream output = {1, false, 0};
+Stream errors = {2, false, 0};
 int keyboardFd = 0;
-bool consoleIsTerminal = false;
 bool keyboardIsTerminal = false;
-bool consoleInUtf8 = false;
-// Read by the signal handler.
-volatile sig_atomic_t lineOpen = 0;
+ConsoleStyle consoleStyle = ConsoleStyle::Dos;
+bool localeInUtf8 = false;
 
 // What the locale's character set is, read from the environment as the
 // locale functions would (LC_ALL, then LC_CTYPE, then LANG): loading the
@@ -41,9 +47,11 @@ bool localeIsUtf8() {
     return strncasecmp(codeset, "UTF-8", 5) == 0 || strncasecmp(codeset, "UTF8", 4) == 0;
 }
 
-void writeAll(const uint8_t* bytes, size_t count) {
+void writeAll(Stream& stream, const uint8_t* bytes, size_t count) {
+    if (count == 0) return;
+    stream.lineOpen = bytes[count - 1] != '\n';
     while (count > 0) {
-        const ssize_t put = write(consoleFd, bytes, count);
+        const ssize_t put = write(stream.descriptor, bytes, count);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) return;  // console output is not checked
         bytes += put;
@@ -51,38 +59,42 @@ void writeAll(const uint8_t* bytes, size_t count) {
     }
 }
 
-// Control bytes that keep their effect on a UTF-8 console; every other one
-// would let an archive's text drive the terminal, so it is shown as the
-// glyph the DOS screen draws for it.
-bool keepsItsEffect(uint8_t character) {
-    return character == '\r' || character == '\n' || character == '\b' || character == '\t';
+void endLineOn(Stream& stream) {
+    // Only a terminal: a pipe nobody reads could hold the handler forever.
+    if (!stream.lineOpen || !stream.isTerminal) return;
+    static const char lineBreak[] = "\r\n";
+    [[maybe_unused]] const ssize_t ignored = write(stream.descriptor, lineBreak, 2);
+    stream.lineOpen = 0;
 }
 
 }  // namespace
 
-void configureConsole(int consoleDescriptor, int keyboardDescriptor, ConsoleEncoding encoding) {
-    consoleFd = consoleDescriptor;
+void configureHostConsole(int outputDescriptor, int errorDescriptor, int keyboardDescriptor,
+                          ConsoleStyle style) {
+    output = {outputDescriptor, isatty(outputDescriptor) == 1, 0};
+    errors = {errorDescriptor, isatty(errorDescriptor) == 1, 0};
     keyboardFd = keyboardDescriptor;
-    consoleIsTerminal = isatty(consoleFd) == 1;
     keyboardIsTerminal = isatty(keyboardFd) == 1;
-    consoleInUtf8 = encoding == ConsoleEncoding::Utf8 ||
-                    (encoding == ConsoleEncoding::Automatic && (consoleIsTerminal || localeIsUtf8()));
-    lineOpen = 0;
+    consoleStyle = style;
+    localeInUtf8 = localeIsUtf8();
 }
 
 void hostDisplayChar(DosServices*, uint8_t character) {
-    // One write per character, so text shows at once and in order with the
-    // echo of keys.
-    uint8_t encoded[3] = {character};
-    size_t length = 1;
-    if (consoleInUtf8 && !keepsItsEffect(character)) {
-        length = utf8Encode(codePage437Glyph(character), encoded);
-    }
-    writeAll(encoded, length);
-    lineOpen = character != '\n';
+    // The DOS bytes, one write per character, so text shows at once and in
+    // order with the echo of keys.
+    writeAll(output, &character, 1);
 }
 
-uint16_t hostReadKeyWithEcho(DosServices* self) {
+void hostWriteConsole(DosServices*, ConsoleStream stream, const uint8_t* bytes, uint16_t count) {
+    writeAll(stream == ConsoleStream::Messages ? errors : output, bytes, count);
+}
+
+ConsoleTraits hostConsoleTraits(DosServices*) {
+    return {consoleStyle, localeInUtf8 ? ConsoleEncoding::Utf8 : ConsoleEncoding::Ascii,
+            output.isTerminal};
+}
+
+uint16_t hostReadKey(DosServices*) {
     const bool singleKey = keyboardIsTerminal && enterSingleKeyMode(keyboardFd);
     uint8_t key = 0;
     ssize_t got;
@@ -91,16 +103,12 @@ uint16_t hostReadKeyWithEcho(DosServices* self) {
     } while (got < 0 && errno == EINTR);
     if (singleKey) restoreTerminal();
     if (got != 1) return KEY_INPUT_ENDED;
-    hostDisplayChar(self, key);
     return key;
 }
 
 void endConsoleLine() {
-    // Only a terminal: a pipe nobody reads could hold the handler forever.
-    if (!lineOpen || !consoleIsTerminal) return;
-    static const char lineBreak[] = "\r\n";
-    [[maybe_unused]] const ssize_t ignored = write(consoleFd, lineBreak, 2);
-    lineOpen = 0;
+    endLineOn(errors);
+    endLineOn(output);
 }
 
 }  // namespace vx

@@ -1,22 +1,25 @@
-// Console output and key input with echo.
+// Console output, on standard output and standard error, and key input.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/dos_services.h"
-#include "platform/host_platform.h"
 
 namespace vx {
 
-// Where output goes and keys come from, and in which form output leaves;
-// whether each is a terminal is decided here, once.
-void configureConsole(int consoleDescriptor, int keyboardDescriptor, ConsoleEncoding encoding);
+// Where output, messages and keys go and come from, and the style the core
+// is to write in; whether each is a terminal, and what the locale's
+// character set is, is decided here, once.
+void configureHostConsole(int outputDescriptor, int errorDescriptor, int keyboardDescriptor,
+                          ConsoleStyle style);
 
 void hostDisplayChar(DosServices* self, uint8_t character);
-uint16_t hostReadKeyWithEcho(DosServices* self);
+void hostWriteConsole(DosServices* self, ConsoleStream stream, const uint8_t* bytes, uint16_t count);
+ConsoleTraits hostConsoleTraits(DosServices* self);
+uint16_t hostReadKey(DosServices* self);
 
-// Ends the line that a terminal console stands in, so that what the shell
-// writes next starts on a line of its own. Async-signal-safe.
+// Ends a line left open on a terminal, so that what the shell writes next
+// starts on a line of its own. Async-signal-safe.
 void endConsoleLine();
 
 }  // namespace vx

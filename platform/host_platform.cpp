@@ -32,6 +32,7 @@ uint16_t programBlock = 0;
 char** words = nullptr;
 size_t wordCount = 0;
 char* programPathText = nullptr;
+char* programNameText = nullptr;
 
 void forgetStartData() {
     for (size_t i = 0; i < wordCount; ++i) std::free(words[i]);
@@ -40,6 +41,8 @@ void forgetStartData() {
     wordCount = 0;
     std::free(programPathText);
     programPathText = nullptr;
+    std::free(programNameText);
+    programNameText = nullptr;
 }
 
 void keepStartData(int argc, const char* const* argv, const char* programPath) {
@@ -52,6 +55,7 @@ void keepStartData(int argc, const char* const* argv, const char* programPath) {
         wordCount = i + 1;
     }
     if (programPath != nullptr) programPathText = strdup(programPath);
+    if (argc > 0 && argv[0] != nullptr) programNameText = strdup(argv[0]);
 }
 
 DosResult hostAllocateMemory(DosServices*, uint16_t paragraphs) {
@@ -84,6 +88,10 @@ char hostSwitchCharacter(DosServices*) { return '-'; }
 // refused the rest.
 uint16_t hostRefusesName(DosServices*, const char*) { return 0; }
 
+const char* hostProgramName(DosServices*) { return programNameText; }
+
+char hostPathSeparator(DosServices*) { return '/'; }
+
 void hostTerminate(DosServices*, uint8_t returnCode) {
     restoreTerminal();
     std::exit(returnCode);
@@ -92,7 +100,9 @@ void hostTerminate(DosServices*, uint8_t returnCode) {
 DosServices hostServices = {
     .context = nullptr,
     .displayChar = hostDisplayChar,
-    .readKeyWithEcho = hostReadKeyWithEcho,
+    .writeConsole = hostWriteConsole,
+    .consoleTraits = hostConsoleTraits,
+    .readKey = hostReadKey,
     .openFile = hostOpenFile,
     .createUniqueFile = hostCreateUniqueFile,
     .readFile = hostReadFile,
@@ -114,6 +124,8 @@ DosServices hostServices = {
     .commandWord = hostCommandWord,
     .switchCharacter = hostSwitchCharacter,
     .refusesName = hostRefusesName,
+    .programName = hostProgramName,
+    .pathSeparator = hostPathSeparator,
     .terminate = hostTerminate,
 };
 
@@ -137,7 +149,7 @@ DosServices* startHostPlatform(int argc, const char* const* argv, const HostOpti
     closeOpenedFiles();
     releaseHeldFolder();
     occupyStandardDescriptors();
-    configureConsole(options.consoleFd, options.keyboardFd, options.consoleEncoding);
+    configureHostConsole(options.consoleFd, options.errorFd, options.keyboardFd, options.consoleStyle);
     installSignalHandlers();
 
     programBlock = arena.reset(options.arenaParagraphs);

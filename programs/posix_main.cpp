@@ -5,7 +5,7 @@
 int main(int argc, char** argv) {
     vx::HostOptions options;
     options.programPath = vx::RUNNING_PROGRAM_PATH;
-    options.consoleEncoding = vx::ConsoleEncoding::Automatic;
+    options.consoleStyle = vx::ConsoleStyle::Unix;
     vx::installDosServices(vx::startHostPlatform(argc, argv, options));
     vx::programEntry();
 }

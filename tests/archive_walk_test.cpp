@@ -23,8 +23,15 @@ TEST(TargetPrefix, FolderWordCases) {
         std::string word;
         bool fits;
         std::string prefix;
+        char separator = '\\';
+        bool colonEndsDrive = true;
     } cases[] = {
         {"", true, ""},
+        // Where folders are separated by '/', a colon is a plain character.
+        {"out", true, "out/", '/', false},
+        {"C:", true, "C:/", '/', false},
+        {"dir/", true, "dir/", '/', false},
+        {"a\\b", true, "a\\b/", '/', false},
         {"out", true, "out\\"},
         {"My Files", true, "My Files\\"},  // a word as the host gave it, blank and all
         {"C:", true, "C:"},
@@ -38,7 +45,7 @@ TEST(TargetPrefix, FolderWordCases) {
     };
     for (const auto& c : cases) {
         char prefix[TARGET_PREFIX_SIZE];
-        EXPECT_EQ(makeTargetPrefix(c.word.c_str(), prefix), c.fits ? 1 : 0) << c.word;
+        EXPECT_EQ(makeTargetPrefix(c.word.c_str(), c.separator, c.colonEndsDrive, prefix), c.fits ? 1 : 0) << c.word;
         EXPECT_EQ(std::string(prefix), c.prefix) << c.word;
     }
 }

@@ -14,6 +14,7 @@
 #include "console/progress_bar.h"
 #include "console/prompt.h"
 #include "platform/dos_calls.h"
+#include "tests/support/console_expectations.h"
 #include "tests/support/host_session.h"
 
 namespace vx {
@@ -153,24 +154,26 @@ TEST(OpenFile, ReadOnlyHandleAndPosition) {
 
 TEST(AskYesNo, KeySequences) {
     const struct {
-        const char* keys;
-        uint16_t answer;
-        const char* shown;
+        std::string keys;
+        Answer answer;
+        std::string shown;  // behind the answers
     } cases[] = {
-        {"xQy", 1, " [Y/N]:xQy\r\n"},
-        {"N", 0, " [Y/N]:N\r\n"},
-        {"n", 0, " [Y/N]:n\r\n"},
-        {"Y", 1, " [Y/N]:Y\r\n"},
-        {"", 0, " [Y/N]:\r\n"},         // no input: never overwrite
-        {"ab", 0, " [Y/N]:ab\r\n"},     // input ends before an answer
-        {"\r\ny", 1, " [Y/N]:\r\ny\r\n"},
+        {"xQy", Answer::Yes, "y\r\n"},  // other keys are neither shown nor an answer
+        {"N", Answer::No, "N\r\n"},
+        {"n", Answer::No, "n\r\n"},
+        {"Y", Answer::Yes, "Y\r\n"},
+        {"A", Answer::All, "A\r\n"},
+        {"s", Answer::SkipAll, "s\r\n"},
+        {"", Answer::None, "\r\n"},  // no input: never overwrite
+        {"bc", Answer::None, "\r\n"},  // input ends before an answer
+        {std::string("\r\n \x1B\0y", 6), Answer::Yes, "y\r\n"},
     };
     for (const auto& c : cases) {
         SessionOptions options;
         options.keys = c.keys;
         HostSession session(options);
         EXPECT_EQ(askYesNo(), c.answer) << c.keys;
-        EXPECT_EQ(session.console(), c.shown) << c.keys;
+        EXPECT_EQ(session.console(), test::ANSWERS + c.shown) << c.keys;
     }
 }
 

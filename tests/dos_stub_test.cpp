@@ -183,7 +183,7 @@ TEST(DosStub, DamageAnswersFolderAndOptionsAsOnTheHost) {
     EXPECT_EQ(namesIn(drive / "TOFOLDER" / "OUT"), (std::set<std::string>{"OLD.TXT", "B.TXT"}));
     EXPECT_EQ(namesIn(drive / "NOFOLDER" / "MISSING"), (std::set<std::string>{"OLD.TXT", "B.TXT"}));
 
-    EXPECT_NE(dos.output(help).find("  /?  show this help\r\n"), std::string::npos) << dos.output(help);
+    EXPECT_NE(dos.output(help).find("  /?         show this help\r\n"), std::string::npos) << dos.output(help);
     EXPECT_NE(dos.output(help).find("It holds 3 files.\r\n"), std::string::npos) << dos.output(help);
     EXPECT_EQ(dos.errorLevel(help), 0);
     EXPECT_EQ(dos.output(unknown), "Unknown option /x; /? lists the options.\r\n");
@@ -216,6 +216,42 @@ TEST(DosStub, TargetFoldersAndAStartBeyondTheEnd) {
     EXPECT_EQ(namesIn(drive / "AFILE"), (std::set<std::string>{"VELDORAX.EXE", "OUT"}));
     EXPECT_EQ(dos.output(beyond), "This file is damaged: it ends before its archive begins.\r\n");
     EXPECT_EQ(dos.errorLevel(beyond), 1);
+}
+
+// Answers for every later file, an input that ends at the question, and
+// letters that share a word: as the host's raw console, byte for byte.
+TEST(DosStub, AnswersForEveryLaterFileAsOnTheHost) {
+    SKIP_WITHOUT_DOSBOX();
+    TempDir root;
+    const fs::path drive = root / "C";
+    const Files both = {{"OLD.TXT", "old contents"}, {"B.TXT", "old b"}};
+    const struct {
+        std::string folder;
+        std::string dosArguments;
+        std::vector<std::string> hostArguments;
+        std::string keys;
+        std::string b;  // B.TXT afterwards
+    } runs[] = {
+        {"ANSWERA", "", {}, "xA", "b"},
+        {"ANSWERS", "", {}, "s", "old b"},
+        {"NOINPUT", "< \\EMPTY.TXT", {}, "", "old b"},  // keys from a file that holds none
+        {"SHARED", "/y/q", {"-yq"}, "", "b"},
+    };
+    fs::create_directories(drive);
+    writeFileBytes(drive / "EMPTY.TXT", {});
+    DosBoxSession dos(drive);
+    for (const auto& run : runs) {
+        prepare(drive, {run.folder, twoFiles(), both});
+        dos.addRun(run.folder, run.dosArguments, run.keys);
+    }
+    dos.run();
+    for (size_t i = 0; i < std::size(runs); ++i) {
+        const auto& run = runs[i];
+        SCOPED_TRACE(run.folder);
+        EXPECT_EQ(dos.output(i), hostConsole(twoFiles(), run.hostArguments, run.keys, both));
+        EXPECT_EQ(dos.errorLevel(i), 0);
+        EXPECT_EQ(textOf(drive / run.folder / "B.TXT"), run.b);
+    }
 }
 
 TEST(DosStub, NamesDosCannotHoldAreRefused) {

@@ -123,7 +123,7 @@ TEST_F(FaultInjection, EveryServiceCanBeMadeToFail) {
         {SERVICE_GET_ATTRIBUTES, [&] { return dos::getFileAttributes(data.c_str()).error; }},
         {SERVICE_ALLOCATE, [&] { return dos::allocateMemory(0xFFFF).value; }},
         {SERVICE_RESIZE, [&] { return dos::resizeMemory(dos::programSegment(), 1).error; }},
-        {SERVICE_READ_KEY, [&] { return dos::readKeyWithEcho(); }},
+        {SERVICE_READ_KEY, [&] { return dos::readKey(); }},
         {SERVICE_PROGRAM_PATH, [&] { return dos::programPath(unique, UNIQUE_PATH_SIZE).error; }},
     };
     for (const auto& c : cases) {
@@ -193,7 +193,7 @@ TEST_F(FaultInjection, WithoutAPlanEverythingPassesThrough) {
     EXPECT_EQ(dos::closeFile(created.value).error, DOS_OK);
     EXPECT_EQ(dos::openFile(path("NONE.TXT").c_str(), 0).error, DOS_FILE_NOT_FOUND);
     EXPECT_EQ(dos::findFirstFile(path("OUT.TXT").c_str(), 7).error, DOS_OK);
-    EXPECT_EQ(dos::readKeyWithEcho(), KEY_INPUT_ENDED);  // no keyboard
+    EXPECT_EQ(dos::readKey(), KEY_INPUT_ENDED);  // no keyboard
     const DosResult largest = dos::allocateMemory(0xFFFF);
     EXPECT_EQ(largest.error, DOS_INSUFFICIENT_MEMORY);
     EXPECT_EQ(largest.value, 0);

@@ -1,6 +1,6 @@
-// Console output and key input of the host layer: bytes to a file pass
-// unchanged, a terminal gets code page 437 in UTF-8, keys come one at a time
-// and are echoed, and the end of input is an answer of its own.
+// Console output and key input of the host layer: bytes pass unchanged,
+// keys come one at a time and are not echoed, and the end of input is an
+// answer of its own; and code page 437 as the Unix-style console encodes it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,7 +16,8 @@
 #include <thread>
 
 #include "platform/dos_calls.h"
-#include "platform/host_code_page.h"
+#include "console/code_page_437.h"
+#include "console/console_encoding.h"
 #include "platform/host_platform.h"
 #include "tests/support/test_files.h"
 
@@ -100,22 +101,48 @@ TEST(CodePage437, TextAndGlyphsInUtf8) {
     EXPECT_EQ(codePage437FromUnicode(0x263A), -1);  // a control byte's glyph
 }
 
-TEST(HostConsole, KeysFromAFileAreEchoedUntilTheInputEnds) {
+TEST(ConsoleEncoding, GlyphsInUtf8AndStandInsInAscii) {
+    const struct {
+        uint8_t character;
+        std::string utf8;
+        std::string ascii;
+    } cases[] = {
+        {'A', "A", "A"},
+        {'\t', "\t", "\t"},              // a tab keeps its effect
+        {0x1B, "\u2190", "?"},            // ESC cannot drive the terminal
+        {'\r', "\u266A", "?"},            // nor can an archive's CR or LF
+        {'\n', "\u25D9", "?"},
+        {0x7F, "\u2302", "?"},
+        {0x82, "\u00E9", "?"},            // never a byte a terminal takes for C1
+        {0x9B, "\u00A2", "?"},
+        {0xB0, "\u2591", "."},            // the bar's empty and drawn cells
+        {0xDB, "\u2588", "#"},
+    };
+    for (const auto& c : cases) {
+        uint8_t out[ENCODED_CHAR_SIZE] = {};
+        uint16_t length = encodeForConsole(c.character, ConsoleEncoding::Utf8, out);
+        EXPECT_EQ(std::string(out, out + length), c.utf8) << std::hex << int{c.character};
+        length = encodeForConsole(c.character, ConsoleEncoding::Ascii, out);
+        EXPECT_EQ(std::string(out, out + length), c.ascii) << std::hex << int{c.character};
+    }
+}
+
+TEST(HostConsole, KeysFromAFileAreNotEchoedAndEndWithTheInput) {
     ConsoleFiles files("xY");
-    EXPECT_EQ(dos::readKeyWithEcho(), 'x');
-    EXPECT_EQ(dos::readKeyWithEcho(), 'Y');
-    EXPECT_EQ(dos::readKeyWithEcho(), KEY_INPUT_ENDED);
-    EXPECT_EQ(dos::readKeyWithEcho(), KEY_INPUT_ENDED);
-    EXPECT_EQ(files.console(), "xY");
+    EXPECT_EQ(dos::readKey(), 'x');
+    EXPECT_EQ(dos::readKey(), 'Y');
+    EXPECT_EQ(dos::readKey(), KEY_INPUT_ENDED);
+    EXPECT_EQ(dos::readKey(), KEY_INPUT_ENDED);
+    EXPECT_EQ(files.console(), "");
 }
 
 TEST(HostConsole, AReadErrorEndsKeyInputWithoutEcho) {
     ConsoleFiles files("y");
     files.start(-1);
-    EXPECT_EQ(dos::readKeyWithEcho(), KEY_INPUT_ENDED);
+    EXPECT_EQ(dos::readKey(), KEY_INPUT_ENDED);
     const int folder = open(files.dir.path().c_str(), O_RDONLY);  // a folder cannot be read
     files.start(folder);
-    EXPECT_EQ(dos::readKeyWithEcho(), KEY_INPUT_ENDED);
+    EXPECT_EQ(dos::readKey(), KEY_INPUT_ENDED);
     close(folder);
     EXPECT_EQ(files.console(), "");
 }
@@ -164,18 +191,17 @@ public:
     int slave = -1;
 };
 
-TEST(HostConsole, TerminalGetsSingleKeysAndUtf8) {
+TEST(HostConsole, TerminalGetsSingleKeysWithoutEcho) {
     PseudoTerminal terminal;
     ASSERT_GE(terminal.slave, 0);
     HostOptions options;
     options.consoleFd = terminal.slave;
     options.keyboardFd = terminal.slave;
-    options.consoleEncoding = ConsoleEncoding::Automatic;  // a terminal: UTF-8
     const char* argv[] = {"veldorax"};
     installDosServices(startHostPlatform(1, argv, options));
 
     uint16_t key = 0;
-    std::thread reader([&] { key = dos::readKeyWithEcho(); });
+    std::thread reader([&] { key = dos::readKey(); });
     const bool switched = terminal.awaitSingleKeyMode();
     EXPECT_NE(terminal.localModes() & ISIG, 0u) << "Ctrl-C must still interrupt";
     // No Enter follows: a single key must be enough.
@@ -185,12 +211,9 @@ TEST(HostConsole, TerminalGetsSingleKeysAndUtf8) {
     EXPECT_EQ(key, 'y');
     EXPECT_EQ(terminal.localModes() & (ICANON | ECHO), tcflag_t{ICANON | ECHO});
 
-    dos::displayChar(0xB0);
-    dos::displayChar(0xDB);
     dos::displayChar('A');
-    // The echo comes from the program alone, once.
-    const std::string expected = "y\u2591\u2588A";
-    EXPECT_EQ(terminal.readOutput(expected.size()), expected);
+    // Neither the terminal nor the layer showed the key.
+    EXPECT_EQ(terminal.readOutput(1), "A");
 }
 
 TEST(HostConsole, AnInterruptDuringKeyInputRestoresTheTerminalAndEndsTheLine) {
@@ -205,7 +228,7 @@ TEST(HostConsole, AnInterruptDuringKeyInputRestoresTheTerminalAndEndsTheLine) {
         const char* argv[] = {"veldorax"};
         installDosServices(startHostPlatform(1, argv, options));
         for (const char c : std::string(" [Y/N]:")) dos::displayChar(static_cast<uint8_t>(c));
-        dos::readKeyWithEcho();
+        dos::readKey();
         _exit(90);
     }
     const bool switched = terminal.awaitSingleKeyMode();

@@ -111,12 +111,12 @@ struct OverwriteCase {
 };
 
 TEST(MemberExtraction, ExistingFiles) {
-    const std::string question = "A.TXT exists.  Overwrite it? [Y/N]:";
+    const std::string question = "A.TXT exists.  Overwrite it?" + ANSWERS;
     const OverwriteCase cases[] = {
         {"answer N", "N", false, false, 0, "N\r\n", false},
         {"answer Y", "Y", false, false, 0, "Y\r\n" + finished("A.TXT"), true},
-        {"input ends at the question", "", false, false, 0, "\r\n", false},
-        {"other keys, then y", "q?y", false, false, 0, "q?y\r\n" + finished("A.TXT"), true},
+        {"input ends at the question", "", false, false, 0, "\r\n" + NO_MORE_INPUT, false},
+        {"other keys, then y", "q?y", false, false, 0, "y\r\n" + finished("A.TXT"), true},
         {"read-only, answer Y", "Y", false, true, 1, "Y\r\nCould not open A.TXT\r\n", false},
         {"damaged member, answer Y", "Y", true, false, 1, "Y\r\n" + damaged("A.TXT"), false},
     };
@@ -138,6 +138,38 @@ TEST(MemberExtraction, ExistingFiles) {
         EXPECT_EQ(session.console(), question + c.afterQuestion) << c.what;
         EXPECT_EQ(readFileBytes(session.dir() / "A.TXT"), c.replaced ? fresh : old) << c.what;
         expectNoTemporaryFiles(session.dir());
+    }
+}
+
+// Three files that exist: an answer for all of them, or the input's end,
+// asks once.
+TEST(MemberExtraction, AnswersForEveryLaterFile) {
+    const struct {
+        const char* keys;
+        bool replaced;
+        std::string afterQuestion;
+    } cases[] = {
+        {"a", true, "a\r\n" + finished("A.TXT") + finished("B.TXT") + finished("C.TXT")},
+        {"S", false, "S\r\nB.TXT exists.  Not overwritten.\r\nC.TXT exists.  Not overwritten.\r\n"},
+        {"", false,
+         "\r\n" + NO_MORE_INPUT + "B.TXT exists.  Not overwritten.\r\nC.TXT exists.  Not overwritten.\r\n"},
+    };
+    for (const auto& c : cases) {
+        SessionOptions options;
+        options.keys = c.keys;
+        HostSession session(options);
+        pack::ArchiveWriter archive;
+        for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) {
+            writeFileBytes(session.dir() / name, bytesOf("old"));
+            archive.addStored(name, bytesOf("new"));
+        }
+        archive.addEnd();
+        session.writeOwnFile(archive.bytes());
+        EXPECT_EQ(session.run(), 0) << c.keys;
+        EXPECT_EQ(session.console(), "A.TXT exists.  Overwrite it?" + ANSWERS + c.afterQuestion) << c.keys;
+        for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) {
+            EXPECT_EQ(readFileBytes(session.dir() / name), bytesOf(c.replaced ? "new" : "old")) << c.keys;
+        }
     }
 }
 

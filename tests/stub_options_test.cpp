@@ -18,13 +18,6 @@ namespace {
 
 using namespace vx::test;
 
-// The ten cells of a progress bar, each shown as glyph.
-std::string tenTimes(const std::string& glyph) {
-    std::string cells;
-    for (int i = 0; i < 10; ++i) cells += glyph;
-    return cells;
-}
-
 // A member's CRC as a listing shows it.
 std::string crcText(const std::string& contents) {
     char crc[5];
@@ -61,13 +54,13 @@ TEST(StubOwnFile, FoundRenamedFromAnotherFolderAndThroughThePath) {
         std::filesystem::remove(root / "y" / "FROMX.TXT");
         const ProcessResult result = runProcess(run.program, run.arguments, root / "y", {}, run.environment);
         EXPECT_EQ(result.exitCode, 0) << run.how << ": " << result.output << result.errors;
-        EXPECT_EQ(result.output, finished("FROMX.TXT")) << run.how;
+        EXPECT_EQ(result.output, "Expanding FROMX.TXT Finished.\n") << run.how;
         EXPECT_EQ(readFileBytes(root / "y" / "FROMX.TXT"), bytesOf("x")) << run.how;
         EXPECT_FALSE(std::filesystem::exists(root / "y" / "DECOY.TXT")) << run.how;
     }
 }
 
-TEST(StubConsole, Utf8LocaleGetsUtf8AndArchiveTextCannotDriveTheTerminal) {
+TEST(StubConsole, TheLocalesCharacterSetAndArchiveTextCannotDriveTheTerminal) {
     TempDir dir;
     pack::ArchiveWriter archive;
     archive.addText("\x1B[2J\x1B[HAll files verified OK.\x07 caf\x82 \xC9\xCD\xBB");
@@ -75,15 +68,20 @@ TEST(StubConsole, Utf8LocaleGetsUtf8AndArchiveTextCannotDriveTheTerminal) {
     archive.addEnd();
     makeSelfExtractor(dir.path(), archive.bytes());
 
+    // Not a terminal: no bar, one line per member, lines ending in LF.
     const std::string utf8 = runProcess(dir / "VELDORAX.EXE", {}, dir.path(), {}, {"LC_ALL=C.UTF-8"}).output;
-    EXPECT_EQ(utf8, "\u2190[2J\u2190[HAll files verified OK.\u2022 caf\u00E9 \u2554\u2550\u2557\r\n"
-                    "Expanding A.TXT " + tenTimes("\u2591") + std::string(10, '\b') + tenTimes("\u2588") +
-                        std::string(10, '\b') + "Finished. \r\n");
-    EXPECT_EQ(utf8.find('\x1B'), std::string::npos);
+    EXPECT_EQ(utf8, "\u2190[2J\u2190[HAll files verified OK.\u2022 caf\u00E9 \u2554\u2550\u2557\n"
+                    "Expanding A.TXT Finished.\n");
 
-    // Under the C locale a pipe gets the DOS bytes, exactly.
+    // A locale that is not UTF-8 gets ASCII: no byte a terminal could take
+    // for a control, C1 included.
     std::filesystem::remove(dir / "A.TXT");
-    const std::string dos = runProcess(dir / "VELDORAX.EXE", {}, dir.path(), {}, {"LC_ALL=C"}).output;
+    const std::string ascii = runProcess(dir / "VELDORAX.EXE", {}, dir.path(), {}, {"LC_ALL=en_US.ISO-8859-1"}).output;
+    EXPECT_EQ(ascii, "?[2J?[HAll files verified OK.? caf? ???\nExpanding A.TXT Finished.\n");
+
+    // The raw console: the DOS bytes, exactly, whatever the locale.
+    std::filesystem::remove(dir / "A.TXT");
+    const std::string dos = runProcess(dir / "VELDORAX.EXE", {"--raw"}, dir.path(), {}, {"LC_ALL=C.UTF-8"}).output;
     EXPECT_EQ(dos, "\x1B[2J\x1B[HAll files verified OK.\x07 caf\x82 \xC9\xCD\xBB\r\n" + finished("A.TXT"));
 }
 
@@ -117,8 +115,8 @@ TEST(StubOptions, HelpListAndTestWriteNothing) {
         const ProcessResult result = folder.run({help});
         EXPECT_EQ(result.exitCode, 0) << help;
         EXPECT_EQ(result.output.rfind("Veldorax self-extracting archive 1.0.0\r\n", 0), 0u) << result.output;
-        EXPECT_NE(result.output.find("  -y  replace files that exist without asking\r\n"), std::string::npos);
-        EXPECT_NE(result.output.find("7 a disk error."), std::string::npos);
+        EXPECT_NE(result.output.find("  -y         replace files that exist without asking\r\n"), std::string::npos);
+        EXPECT_NE(result.output.find("128 + N stopped by signal N"), std::string::npos);
         EXPECT_TRUE(result.output.ends_with("\r\nIt holds 2 files.\r\n")) << help;
         EXPECT_EQ(result.output.find("Hello."), std::string::npos) << "the counting walk shows nothing";
     }

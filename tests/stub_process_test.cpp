@@ -37,7 +37,7 @@ TEST(StubProcess, WholeRunExactConsoleAndExitCode) {
     EXPECT_EQ(result.output,
               "Welcome to the demo.\r\n"
               "\r\n"
-              "OLD.TXT exists.  Overwrite it? [Y/N]:xy\r\n" +
+              "OLD.TXT exists.  Overwrite it?" + ANSWERS + "y\r\n" +
                   finished("OLD.TXT") +
                   "compression type 5 not supported.\r\n" +
                   damaged("BROKEN.DAT") + finished("EMPTY"));

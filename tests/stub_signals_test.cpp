@@ -54,7 +54,7 @@ TEST(StubSignals, AtTheQuestionOnATerminalTheTerminalGetsItsModeBack) {
     writeFileBytes(dir / "A.TXT", bytesOf("old"));
     for (const int number : signalTable()) {
         RunningStub stub(dir.path(), {}, true);
-        ASSERT_TRUE(stub.waitFor("[Y/N]:")) << number << stub.output();
+        ASSERT_TRUE(stub.waitFor("[S]kip all:")) << number << stub.output();
         // Held once it reads single keys without echo.
         for (int i = 0; i < 200 && echoes(stub.terminal()); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

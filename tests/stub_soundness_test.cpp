@@ -78,7 +78,7 @@ TEST(StubSoundness, AFileThatAppearsMeanwhileIsNotReplacedUnasked) {
         // The bar stays drawn, the question comes below it, and its answer
         // ends the member: no "Finished." for a file that may stay theirs.
         const std::string bar = heading("T.TXT") + std::string(10, '\xDB') + std::string(10, '\b');
-        EXPECT_TRUE(result.output.ends_with(bar + "\r\nT.TXT exists.  Overwrite it? [Y/N]:" + answer + "\r\n"))
+        EXPECT_TRUE(result.output.ends_with(bar + "\r\nT.TXT exists.  Overwrite it?" + ANSWERS + answer + "\r\n"))
             << result.output.substr(HELD_CONSOLE_SIZE);
         EXPECT_EQ(readFileBytes(dir / "T.TXT"), bytesOf(answer[0] == 'y' ? "ours" : "theirs")) << answer;
         EXPECT_FALSE(anyTemporaryFile(dir.path()));
@@ -99,9 +99,9 @@ TEST(StubSoundness, AFileThisUserMayNotWriteIsRefused) {
     fs::permissions(stub, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
     const ProcessResult result = runProcess("/usr/bin/setpriv",
-                                            {"--reuid=65534", "--regid=65534", "--clear-groups", stub.string()},
+                                            {"--reuid=65534", "--regid=65534", "--clear-groups", stub.string(), "--raw"},
                                             dir.path(), "y");
-    EXPECT_EQ(result.output, "ROOTS.TXT exists.  Overwrite it? [Y/N]:y\r\nCould not open ROOTS.TXT\r\n")
+    EXPECT_EQ(result.output, "ROOTS.TXT exists.  Overwrite it?" + ANSWERS + "y\r\nCould not open ROOTS.TXT\r\n")
         << result.errors;
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(readFileBytes(dir / "ROOTS.TXT"), bytesOf("root's"));
@@ -162,7 +162,7 @@ TEST(StubSoundness, ALinkLeadingNowhereIsAskedAboutAndReplacedNotWrittenThrough)
         makeSelfExtractor(dir.path(), archive.bytes());
         const ProcessResult result = runSelfExtractor(dir.path(), {}, answer);
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(result.output.rfind(std::string("LINK.TXT exists.  Overwrite it? [Y/N]:") + answer, 0), 0u);
+        EXPECT_EQ(result.output.rfind("LINK.TXT exists.  Overwrite it?" + ANSWERS + answer, 0), 0u);
         if (answer[0] == 'y') {
             EXPECT_FALSE(fs::is_symlink(dir / "LINK.TXT"));
             EXPECT_EQ(readFileBytes(dir / "LINK.TXT"), bytesOf("contents"));
@@ -181,7 +181,7 @@ TEST(StubSoundness, AFileSizeLimitIsAWriteErrorThatLeavesNothing) {
     archive.addStored("BIG.BIN", data);
     archive.addEnd();
     makeSelfExtractor(dir.path(), archive.bytes());
-    const ProcessResult result = runProcess("/bin/sh", {"-c", "ulimit -f 20; exec ./VELDORAX.EXE"}, dir.path());
+    const ProcessResult result = runProcess("/bin/sh", {"-c", "ulimit -f 20; exec ./VELDORAX.EXE --raw"}, dir.path());
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exitCode, 7);
     EXPECT_TRUE(result.output.ends_with("Disk full or write error\r\n")) << result.output;

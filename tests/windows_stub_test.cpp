@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console/code_page_437.h"
 #include "packer/archive_writer.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/test_files.h"
@@ -44,8 +45,25 @@ std::string textOf(const fs::path& path) {
 
 const std::string UTF8 = "LC_ALL=C.UTF-8";
 
-// What the host stub writes for the same archive, files, arguments and
-// answers, under the locale given.
+// The DOS bytes as the Windows stub shows them on a pipe: UTF-8, control
+// bytes other than CR, LF, BS and TAB as their glyphs.
+std::string shownInUtf8(const std::string& dosBytes) {
+    std::string shown;
+    for (const char c : dosBytes) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte == '\r' || byte == '\n' || byte == '\b' || byte == '\t') {
+            shown += c;
+            continue;
+        }
+        uint8_t encoded[3];
+        const size_t length = utf8Encode(codePage437Glyph(byte), encoded);
+        shown.append(encoded, encoded + length);
+    }
+    return shown;
+}
+
+// What the host stub's raw console writes for the same archive, files,
+// arguments and answers; in UTF-8, or as the DOS bytes under LC_ALL=C.
 std::string hostConsole(const std::vector<uint8_t>& archive, const std::vector<std::string>& arguments = {},
                         const std::string& keys = {}, const Files& present = {},
                         const std::string& locale = UTF8) {
@@ -53,7 +71,10 @@ std::string hostConsole(const std::vector<uint8_t>& archive, const std::vector<s
     writeFiles(dir.path(), present);
     fs::create_directory(dir / "OUT");
     const fs::path stub = makeSelfExtractor(dir.path(), archive);
-    return runProcess(stub, arguments, dir.path(), keys, {locale, "TZ=UTC"}).output;
+    std::vector<std::string> raw{"--raw"};
+    raw.insert(raw.end(), arguments.begin(), arguments.end());
+    const std::string bytes = runProcess(stub, raw, dir.path(), keys, {locale, "TZ=UTC"}).output;
+    return locale == UTF8 ? shownInUtf8(bytes) : bytes;
 }
 
 // The Windows stub with archive as folder/name, run from folder.
@@ -179,7 +200,7 @@ TEST(WindowsStub, HelpUnknownOptionsAndRawBytes) {
     TempDir root;
     const fs::path folder = root / "HELP";
     const ProcessResult help = runWindows(folder, damagedArchive(), {"/?"});
-    EXPECT_NE(help.output.find("  /?  show this help\r\n"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("  /?         show this help\r\n"), std::string::npos) << help.output;
     EXPECT_NE(help.output.find("It holds 3 files.\r\n"), std::string::npos) << help.output;
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(runUnderWine(folder / "VELDORAX.EXE", {"--help"}, folder).output, help.output);

@@ -8,8 +8,9 @@ namespace vx {
 namespace {
 
 constexpr uint16_t DISPLAY_CHAR = 0x0200;
-constexpr uint16_t READ_KEY_WITH_ECHO = 0x0100;
+constexpr uint16_t READ_KEY = 0x0800;
 constexpr uint16_t READ = 0x3F00;
+constexpr uint16_t WRITE = 0x4000;
 constexpr uint16_t DEVICE_INFORMATION = 0x4400;
 constexpr uint16_t IS_DEVICE = 0x0080;
 constexpr uint16_t IS_CONSOLE_INPUT = 0x0001;
@@ -34,8 +35,19 @@ void dosDisplayChar(DosServices*, uint8_t character) {
     dosCall(DISPLAY_CHAR, registers);
 }
 
-uint16_t dosReadKeyWithEcho(DosServices* self) {
-    if (inputIsKeyboard) return static_cast<uint8_t>(dosCall(READ_KEY_WITH_ECHO).eax);
+void dosWriteConsole(DosServices*, ConsoleStream stream, const uint8_t* bytes, uint16_t count) {
+    DosRegisters registers = registersPointingAt(bytes);
+    registers.ebx = static_cast<uint16_t>(stream);
+    registers.ecx = count;
+    dosCall(WRITE, registers);
+}
+
+ConsoleTraits dosConsoleTraits(DosServices*) {
+    return {ConsoleStyle::Dos, ConsoleEncoding::Utf8, true};
+}
+
+uint16_t dosReadKey(DosServices*) {
+    if (inputIsKeyboard) return static_cast<uint8_t>(dosCall(READ_KEY).eax);
     uint8_t key = 0;
     DosRegisters registers = registersPointingAt(&key);
     registers.ebx = STANDARD_INPUT;
@@ -44,7 +56,6 @@ uint16_t dosReadKeyWithEcho(DosServices* self) {
     if (dosErrorOf(registers) != DOS_OK || static_cast<uint16_t>(registers.eax) != 1) {
         return KEY_INPUT_ENDED;
     }
-    dosDisplayChar(self, key);
     return key;
 }
 

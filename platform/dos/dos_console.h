@@ -11,9 +11,15 @@ void configureDosConsole();
 // 02h.
 void dosDisplayChar(DosServices* self, uint8_t character);
 
-// 01h from the keyboard. From a file or a pipe, 01h cannot tell the end of
-// the input, so one byte is read with 3Fh from handle 0 and echoed with 02h:
-// the end gives KEY_INPUT_ENDED.
-uint16_t dosReadKeyWithEcho(DosServices* self);
+// 40h on handle 1 or 2.
+void dosWriteConsole(DosServices* self, ConsoleStream stream, const uint8_t* bytes, uint16_t count);
+
+// The DOS console: every byte through 02h.
+ConsoleTraits dosConsoleTraits(DosServices* self);
+
+// 08h from the keyboard. From a file or a pipe, 08h cannot tell the end of
+// the input, so one byte is read with 3Fh from handle 0: the end gives
+// KEY_INPUT_ENDED.
+uint16_t dosReadKey(DosServices* self);
 
 }  // namespace vx

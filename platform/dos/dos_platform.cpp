@@ -20,7 +20,9 @@ uint16_t dosRefusesName(DosServices*, const char*) { return 0; }
 DosServices dosServices = {
     .context = nullptr,
     .displayChar = dosDisplayChar,
-    .readKeyWithEcho = dosReadKeyWithEcho,
+    .writeConsole = dosWriteConsole,
+    .consoleTraits = dosConsoleTraits,
+    .readKey = dosReadKey,
     .openFile = dosOpenFile,
     .createUniqueFile = dosCreateUniqueFile,
     .readFile = dosReadFile,
@@ -42,6 +44,8 @@ DosServices dosServices = {
     .commandWord = dosCommandWord,
     .switchCharacter = dosSwitchCharacter,
     .refusesName = dosRefusesName,
+    .programName = dosProgramName,
+    .pathSeparator = dosPathSeparator,
     .terminate = dosTerminate,
 };
 

@@ -128,6 +128,10 @@ const char* dosCommandWord(DosServices*, uint16_t index) {
 
 char dosSwitchCharacter(DosServices*) { return '/'; }
 
+const char* dosProgramName(DosServices*) { return nullptr; }
+
+char dosPathSeparator(DosServices*) { return '\\'; }
+
 void dosTerminate(DosServices*, uint8_t returnCode) {
     // DOS does not put these back itself.
     unhookFaultVectors();

@@ -13,6 +13,9 @@ void startDosProcess();
 DosResult dosProgramPath(DosServices* self, char* buffer, uint16_t size);
 const char* dosCommandWord(DosServices* self, uint16_t index);
 char dosSwitchCharacter(DosServices* self);
+// DOS keeps no name as called: nullptr.
+const char* dosProgramName(DosServices* self);
+char dosPathSeparator(DosServices* self);
 [[noreturn]] void dosTerminate(DosServices* self, uint8_t returnCode);
 
 }  // namespace vx

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/host_code_page.h"
+#include "console/code_page_437.h"
 #include "platform/windows/windows_text.h"
 
 namespace vx {
@@ -55,10 +55,23 @@ void windowsDisplayChar(DosServices*, uint8_t character) {
     lineOpen = character != '\n';
 }
 
-uint16_t windowsReadKeyWithEcho(DosServices* self) {
+void windowsWriteConsole(DosServices*, ConsoleStream stream, const uint8_t* bytes, uint16_t count) {
+    const HANDLE handle = stream == ConsoleStream::Messages ? GetStdHandle(STD_ERROR_HANDLE) : output;
+    DWORD written;
+    WriteFile(handle, bytes, count, &written, nullptr);
+}
+
+// The core writes as DOS does; this layer shows its characters as the
+// console or the pipe needs them.
+ConsoleTraits windowsConsoleTraits(DosServices*) {
+    return {ConsoleStyle::Dos, ConsoleEncoding::Utf8, outputIsConsole};
+}
+
+uint16_t windowsReadKey(DosServices*) {
     uint8_t key = 0;
     if (inputIsConsole) {
-        // One key, not a line, and not echoed by the console: the echo is ours.
+        // One key, not a line, and not echoed by the console: the core
+        // shows the answer it takes.
         SetConsoleMode(input, ENABLE_PROCESSED_INPUT);
         wchar_t unit = 0;
         DWORD got = 0;
@@ -70,7 +83,6 @@ uint16_t windowsReadKeyWithEcho(DosServices* self) {
         DWORD got = 0;
         if (!ReadFile(input, &key, 1, &got, nullptr) || got != 1) return KEY_INPUT_ENDED;
     }
-    windowsDisplayChar(self, key);
     return key;
 }
 

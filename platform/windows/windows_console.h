@@ -1,4 +1,4 @@
-// Console output and key input with echo, on a Windows console or through
+// Console output and key input, on a Windows console or through
 // redirected handles.
 #pragma once
 
@@ -16,7 +16,9 @@ namespace vx {
 void configureWindowsConsole(bool dosBytes);
 
 void windowsDisplayChar(DosServices* self, uint8_t character);
-uint16_t windowsReadKeyWithEcho(DosServices* self);
+void windowsWriteConsole(DosServices* self, ConsoleStream stream, const uint8_t* bytes, uint16_t count);
+ConsoleTraits windowsConsoleTraits(DosServices* self);
+uint16_t windowsReadKey(DosServices* self);
 
 // Ends the line that a console stands in, so that what the shell writes
 // next starts on a line of its own.

@@ -37,6 +37,11 @@ const char* windowsCommandWord(DosServices*, uint16_t index) { return commandLin
 // Options reach the core with '/', whichever of '/' and '-' was typed.
 char windowsSwitchCharacter(DosServices*) { return '/'; }
 
+// The help names the program by its file's name.
+const char* windowsProgramName(DosServices*) { return nullptr; }
+
+char windowsPathSeparator(DosServices*) { return '\\'; }
+
 void windowsTerminate(DosServices*, uint8_t returnCode) {
     restoreWindowsConsole();
     ExitProcess(returnCode);
@@ -45,7 +50,9 @@ void windowsTerminate(DosServices*, uint8_t returnCode) {
 DosServices windowsServices = {
     .context = nullptr,
     .displayChar = windowsDisplayChar,
-    .readKeyWithEcho = windowsReadKeyWithEcho,
+    .writeConsole = windowsWriteConsole,
+    .consoleTraits = windowsConsoleTraits,
+    .readKey = windowsReadKey,
     .openFile = windowsOpenFile,
     .createUniqueFile = windowsCreateUniqueFile,
     .readFile = windowsReadFile,
@@ -67,6 +74,8 @@ DosServices windowsServices = {
     .commandWord = windowsCommandWord,
     .switchCharacter = windowsSwitchCharacter,
     .refusesName = windowsRefusesName,
+    .programName = windowsProgramName,
+    .pathSeparator = windowsPathSeparator,
     .terminate = windowsTerminate,
 };
 

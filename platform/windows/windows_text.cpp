@@ -1,6 +1,6 @@
 #include "platform/windows/windows_text.h"
 
-#include "platform/host_code_page.h"
+#include "console/code_page_437.h"
 
 namespace vx {
 

@@ -21,6 +21,12 @@ inline std::string damaged(const std::string& name, int cells = 10) {
            "CRC mismatch, file damaged.\r\n";
 }
 
+// The answers the question before replacing a file takes.
+inline const std::string ANSWERS = " [Y]es, [N]o, [A]ll, [S]kip all:";
+
+// What follows the question when no answer can be had any more.
+inline const std::string NO_MORE_INPUT = "No more input: files that exist are kept.\r\n";
+
 inline const std::string BAD_HEADER = "Warning!  Encountered bad archive header!\r\n";
 
 inline std::string skipped(unsigned long count) {

@@ -119,7 +119,9 @@ std::filesystem::path makeSelfExtractor(const std::filesystem::path& dir,
 
 ProcessResult runSelfExtractor(const std::filesystem::path& dir,
                                const std::vector<std::string>& arguments, const std::string& input) {
-    return runProcess(dir / "VELDORAX.EXE", arguments, dir, input);
+    std::vector<std::string> raw{"--raw"};
+    raw.insert(raw.end(), arguments.begin(), arguments.end());
+    return runProcess(dir / "VELDORAX.EXE", raw, dir, input);
 }
 
 namespace {
@@ -150,7 +152,7 @@ StubOnPipe startOnConsolePipe(const std::filesystem::path& dir, const std::strin
         ::close(out[0]);
         ::close(out[1]);
         ::setenv("LC_ALL", "C", 1);
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::execl(program.c_str(), program.c_str(), "--raw", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(out[1]);

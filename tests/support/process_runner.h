@@ -28,19 +28,20 @@ std::filesystem::path makeSelfExtractor(const std::filesystem::path& dir,
                                         const std::vector<uint8_t>& archive,
                                         const std::string& name = "VELDORAX.EXE");
 
-// Runs dir/VELDORAX.EXE from dir.
+// Runs dir/VELDORAX.EXE from dir with --raw (the DOS program's console
+// bytes, all on standard output) before the arguments.
 ProcessResult runSelfExtractor(const std::filesystem::path& dir,
                                const std::vector<std::string>& arguments = {},
                                const std::string& input = {});
 
-// Runs dir/VELDORAX.EXE from dir under LC_ALL=C with a console pipe of 4,096
+// Runs dir/VELDORAX.EXE --raw from dir under LC_ALL=C with a console pipe of 4,096
 // bytes that is not read until the stub has filled it and blocks; then calls
 // whileHeld and reads the console to the end. input is standard input.
 ProcessResult runHeldSelfExtractor(const std::filesystem::path& dir, const std::string& input,
                                    const std::function<void()>& whileHeld);
 inline constexpr size_t HELD_CONSOLE_SIZE = 4096;
 
-// Runs dir/VELDORAX.EXE from dir with a console nobody reads, waits until it
+// Runs dir/VELDORAX.EXE --raw from dir with a console nobody reads, waits until it
 // blocks on the full console pipe, then sends it signal. temporarySeen tells
 // whether a temporary file (".vx...") stood in dir at that moment.
 ProcessResult runStoppedSelfExtractor(const std::filesystem::path& dir, int signal,

@@ -1,4 +1,4 @@
-#include "platform/host_code_page.h"
+#include "console/code_page_437.h"
 
 namespace vx {
 
