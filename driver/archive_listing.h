@@ -1,5 +1,5 @@
 // The listing of a run with the list option: a heading, one line per member
-// (the record reader writes the texts in their places), and a total.
+// and per text in its place, and the totals.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,9 @@ void writeListingHeading();
 // One line for the member in context.header.
 void listMember();
 
-void writeListingTotal(uint32_t members);
+// One line for a text the archive carries.
+void listText(const char* text);
+
+void writeListingTotal();
 
 }  // namespace vx

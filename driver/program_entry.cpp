@@ -147,7 +147,7 @@ void extractArchive(const char* targetPrefix) {
         takeMember(targetPrefix);
         if (ExitCode >= 2) return;
     }
-    if (runOptions.mode == RunMode::List) writeListingTotal(membersSeen);
+    if (runOptions.mode == RunMode::List) writeListingTotal();
 }
 
 uint8_t runExtractor() {

@@ -4,6 +4,8 @@
 #include "console/dos_messages.h"
 #include "console/exit_code.h"
 #include "console/file_services.h"
+#include "driver/archive_listing.h"
+#include "driver/run_options.h"
 #include "platform/dos_calls.h"
 
 namespace vx {
@@ -109,7 +111,12 @@ uint16_t readNextHeader() {
                 return 0;
             }
             text[read.value] = '\0';
-            writeLine(reinterpret_cast<const char*>(text));
+            // A listing marks a text as one.
+            if (runOptions.mode == RunMode::List) {
+                listText(reinterpret_cast<const char*>(text));
+            } else {
+                writeLine(reinterpret_cast<const char*>(text));
+            }
             // A text cut short by the end of the file is damage too.
             if (read.value < length) raiseExitCode(1);
             continue;

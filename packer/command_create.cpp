@@ -1,11 +1,14 @@
 #include "packer/command_create.h"
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <optional>
 
 #include "driver/archive_format.h"
+#include "driver/listing_format.h"
 #include "packer/archive_tester.h"
 #include "packer/archive_writer.h"
 #include "packer/command_error.h"
@@ -215,11 +218,13 @@ std::pair<MemberHeader, std::vector<uint8_t>> packMember(const Item& item,
 }
 
 // One line on what was packed: the members, the bytes they held, the bytes
-// of the archive, and how these compare. On standard error when the archive
-// is not a regular file, which may be standard output under another name.
+// of the archive, and the space saved, as the listing counts it. On standard
+// error when the archive is not a regular file, which may be standard output
+// under another name.
 void reportTotals(size_t members, uint64_t bytesIn, uint64_t bytesOut, bool toStandardError) {
+    const auto clamp = [](uint64_t size) { return static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX)); };
     const std::string ratio =
-        bytesIn == 0 ? std::string("-") : std::to_string((bytesOut * 100 + bytesIn / 2) / bytesIn) + "%";
+        bytesIn == 0 ? std::string("-") : "saved " + std::to_string(savedPercent(clamp(bytesOut), clamp(bytesIn))) + "%";
     std::fprintf(toStandardError ? stderr : stdout, "%zu member%s, %llu bytes in, %llu bytes out (%s)\n",
                  members, members == 1 ? "" : "s", static_cast<unsigned long long>(bytesIn),
                  static_cast<unsigned long long>(bytesOut), ratio.c_str());

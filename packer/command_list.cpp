@@ -6,8 +6,8 @@
 #include "packer/archive_file.h"
 #include "packer/command_error.h"
 #include "packer/command_line.h"
-#include "packer/dos_date_time.h"
 #include "packer/dos_text.h"
+#include "driver/listing_format.h"
 #include "driver/member_extraction.h"
 
 namespace vx::pack {
@@ -26,17 +26,11 @@ const char LIST_HELP[] =
 
 namespace {
 
-// Space saved, in whole percent; negative when packing made the member larger.
-std::string savedPercent(uint64_t packed, uint64_t original) {
-    if (original == 0) return "0%";
-    const auto saved = static_cast<int64_t>(original) - static_cast<int64_t>(packed);
-    const int64_t percent = (saved * 200 + (saved >= 0 ? 1 : -1) * static_cast<int64_t>(original)) /
-                            (2 * static_cast<int64_t>(original));
-    return std::to_string(percent) + "%";
-}
-
-std::string plural(size_t count, const char* word) {
-    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+// A line of the listing, as the stub's list option writes it, in UTF-8.
+void printLine(void (*format)(char*)) {
+    char line[LISTING_LINE_SIZE];
+    format(line);
+    std::printf("%s\n", line);
 }
 
 // The table on standard output as the walk goes; damage and members the
@@ -48,19 +42,16 @@ public:
 
     void text(uint64_t, std::string_view text) override {
         heading();
-        std::printf("  text  \"%s\"\n", utf8FromDosText(text).c_str());
-        ++texts_;
+        std::printf("%s%s%s\n", LISTING_TEXT_MARK, utf8FromDosText(text).c_str(), LISTING_TEXT_END);
+        ++totals_.texts;
     }
 
     void member(uint64_t, const MemberHeader& h) override {
         heading();
-        std::printf("%6u  %8u  %8u  %5s  %s  %04X  %s\n", unsigned{h.method},
-                    unsigned{h.packedSize}, unsigned{h.originalSize},
-                    savedPercent(h.packedSize, h.originalSize).c_str(),
-                    formatDosStamp(h.date, h.time).c_str(), unsigned{h.crc}, h.name);
-        packedTotal_ += h.packedSize;
-        originalTotal_ += h.originalSize;
-        ++members_;
+        char line[LISTING_LINE_SIZE];
+        formatListingMember(h, line);
+        std::printf("%s\n", line);
+        addToTotals(totals_, h);
         // Judged as the extractor judges it, before its method.
         if (isExpandable(h.method) && isUnsafeName(h.name)) {
             std::fflush(stdout);
@@ -77,12 +68,10 @@ public:
 
     void totals() {
         heading();
-        std::printf("------  --------  --------  -----                              ------------\n");
-        std::printf("        %8llu  %8llu  %5s                              %s, %s\n",
-                    static_cast<unsigned long long>(packedTotal_),
-                    static_cast<unsigned long long>(originalTotal_),
-                    savedPercent(packedTotal_, originalTotal_).c_str(), plural(members_, "member").c_str(),
-                    plural(texts_, "text").c_str());
+        printLine(formatListingTotalsRule);
+        char line[LISTING_LINE_SIZE];
+        formatListingTotals(totals_, line);
+        std::printf("%s\n", line);
     }
 
     bool unsafe() const { return unsafe_; }
@@ -98,17 +87,14 @@ private:
         } else {
             std::printf("Archive: %s\n", name.c_str());
         }
-        std::printf("Method    Packed  Original  Saved  Date       Time      CRC   Name\n");
-        std::printf("------  --------  --------  -----  -------------------  ----  ------------\n");
+        printLine(formatListingHeading);
+        printLine(formatListingRule);
     }
 
     const ArchiveInput& input_;
     const ArchiveLocation& location_;
     bool headed_ = false;
-    uint64_t packedTotal_ = 0;
-    uint64_t originalTotal_ = 0;
-    size_t members_ = 0;
-    size_t texts_ = 0;
+    ListingTotals totals_{0, 0, 0, 0};
     bool unsafe_ = false;
 };
 

@@ -124,12 +124,13 @@ TEST(StubOptions, HelpListAndTestWriteNothing) {
     const ProcessResult list = folder.run({"-l"});
     EXPECT_EQ(list.exitCode, 0);
     EXPECT_EQ(list.output,
-              "Name            Original    Packed  Method  Date        Time      CRC\r\n"
-              "Hello.\r\n"
-              "OLD.TXT                3         3       2  2025-04-13  13:25:28  " + crcText("new") +
-                  "\r\n"
-                  "FRESH.TXT              5         5       2  1980-00-00  00:00:00  " + crcText("fresh") +
-                  "\r\n2 files\r\n");
+              "Method    Packed  Original  Saved  Date       Time      CRC   Name\r\n"
+              "------  --------  --------  -----  -------------------  ----  ------------\r\n"
+              "  text  \"Hello.\"\r\n"
+              "     2         3         3     0%  2025-04-13 13:25:28  " + crcText("new") + "  OLD.TXT\r\n"
+              "     2         5         5     0%  1980-00-00 00:00:00  " + crcText("fresh") + "  FRESH.TXT\r\n"
+              "------  --------  --------  -----                              ------------\r\n"
+              "               8         8     0%                              2 members, 1 text\r\n");
 
     const ProcessResult test = folder.run({"-t"});
     EXPECT_EQ(test.exitCode, 0);
