@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,7 +34,9 @@ uint16_t renameError(int error, const HostLocation& from, const HostLocation& to
 // "no replace" itself, a second link under the new name (which fails on an
 // existing one) and the old name removed.
 int renameWithoutReplacing(const HostLocation& from, const HostLocation& to) {
-    if (renameat2(from.folder, from.path, to.folder, to.path, RENAME_NOREPLACE) == 0) return 0;
+    // The system call itself: not every C library has a wrapper for it.
+    constexpr unsigned NO_REPLACE = 1;  // RENAME_NOREPLACE
+    if (syscall(SYS_renameat2, from.folder, from.path, to.folder, to.path, NO_REPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
     if (linkat(from.folder, from.path, to.folder, to.path, 0) != 0) return -1;
     unlinkat(from.folder, from.path, 0);

@@ -1,6 +1,7 @@
 #include "platform/host_target_folder.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,12 +55,17 @@ int openFolder(const char* path) {
 }
 
 // A file put into an append-only folder could be neither renamed into place
-// nor removed again.
+// nor removed again. Asked through the file-flags ioctl, which every kernel
+// and C library has (statx needs Linux 4.11), on a descriptor that may ask.
 bool isAppendOnly(int folder) {
-    struct statx status;
-    if (statx(folder, "", AT_EMPTY_PATH, 0, &status) != 0) return false;
-    return (status.stx_attributes_mask & STATX_ATTR_APPEND) != 0 &&
-           (status.stx_attributes & STATX_ATTR_APPEND) != 0;
+    constexpr unsigned long GET_FLAGS = 0x80086601;  // FS_IOC_GETFLAGS
+    constexpr int APPEND_ONLY = 0x20;                // FS_APPEND_FL
+    const int readable = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable < 0) return false;
+    int flags = 0;
+    const bool asked = ioctl(readable, GET_FLAGS, &flags) == 0;
+    close(readable);
+    return asked && (flags & APPEND_ONLY) != 0;
 }
 
 }  // namespace
