@@ -8,6 +8,7 @@
 #include "packer/archive_writer.h"
 #include "packer/stub_config.h"
 #include "tests/support/console_expectations.h"
+#include "tests/support/host_session.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/test_files.h"
 
@@ -58,6 +59,32 @@ TEST(StubProcess, CorpusStoredArchiveIntoATargetFolder) {
             << name;
     }
 }
+
+#ifdef VELDORAX_STATIC_STUB_PATH
+// The stub as shipped, static: every method of the corpus, with the same
+// console bytes as the tested (sanitized) stub.
+TEST(StaticStub, ExpandsTheCorpusAsTheTestedStub) {
+    for (const char* method : {"method2", "method3", "method8-width9", "method8-width13", "method9", "method10"}) {
+        if (!std::filesystem::exists(corpusPath(std::string(method) + "/archive.bin"))) continue;
+        const auto archive = readFileBytes(corpusPath(std::string(method) + "/archive.bin"));
+        TempDir tested;
+        makeSelfExtractor(tested.path(), archive);
+        const ProcessResult expected = runSelfExtractor(tested.path());
+
+        TempDir dir;
+        std::vector<uint8_t> image = readFileBytes(VELDORAX_STATIC_STUB_PATH);
+        image.insert(image.end(), archive.begin(), archive.end());
+        writeFileBytes(dir / "SETUP.EXE", image);
+        std::filesystem::permissions(dir / "SETUP.EXE", std::filesystem::perms::owner_all);
+        const ProcessResult result = runProcess(dir / "SETUP.EXE", {"--raw"}, dir.path());
+        EXPECT_EQ(result.exitCode, expected.exitCode) << method;
+        EXPECT_EQ(result.output, expected.output) << method;
+        for (const auto& file : listFiles(tested.path())) {
+            EXPECT_EQ(readFileBytes(dir / file.first), file.second) << method << " " << file.first;
+        }
+    }
+}
+#endif
 
 TEST(StubProcess, DirectoryNameTooLong) {
     TempDir dir;
