@@ -166,5 +166,19 @@ TEST(StubConsole, AnOwnFileItCannotReadIsSaidInTheUsersTerms) {
     EXPECT_FALSE(fs::exists(dir / "A.TXT"));
 }
 
+// The stub's listing and vxpack's are one table, line for line (vxpack puts
+// the archive's name above it).
+TEST(StubListing, TheSameTableAsVxpackList) {
+    ConsoleFolder folder;
+    const ProcessResult stub = runProcess(folder.program, {"-l"}, folder.dir.path(), {}, {"LC_ALL=C.UTF-8"});
+    const ProcessResult vxpack = runProcess(VELDORAX_VXPACK_PATH, {"list", folder.program.string()},
+                                            folder.dir.path(), {}, {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(stub.exitCode, 0) << stub.errors;
+    const std::string table = vxpack.output.substr(vxpack.output.find('\n') + 1);
+    EXPECT_EQ(stub.output, table);
+    EXPECT_NE(table.find("  text  \"Hello.\"\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("4 members, 1 text\n"), std::string::npos) << table;
+}
+
 }  // namespace
 }  // namespace vx
