@@ -182,13 +182,16 @@ printf '%-6s %-7s %9s %9s %9s  %-14s %9s %6s %7s %9s %6s %9s%s\n' \
     "$header_before"
 met=0
 checked=0
+# The stub vxpack puts in front: the static one where the build made it.
+shipped_stub=$build/veldorax
+[ -x "$build/veldorax-static" ] && shipped_stub=$build/veldorax-static
 failures=""
 for method in $methods; do
     for data in $data_sets; do
         file=$(upper "$data").DAT
         case_dir=$work/m$method-$data
         # The archive behind the stub: member header, packed bytes, end record.
-        packed=$(( $(stat -c %s "$case_dir/VELDORAX.EXE") - $(stat -c %s "$build/veldorax") ))
+        packed=$(( $(stat -c %s "$case_dir/VELDORAX.EXE") - $(stat -c %s "$shipped_stub") ))
         stub=$(time_of "$data" "stub-$method")
         case $method in
             2) reference=cat; ref_time=$(time_of "$data" cat); target=1.2 ;;

@@ -123,7 +123,7 @@ TEST(StubSoundness, AFileThatCannotBePutInPlaceIsOneMessageAndNoFinished) {
     const fs::path stub = makeSelfExtractor(dir.path(), archive.bytes());
     fs::permissions(stub, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     const ProcessResult result = runProcess(
-        "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", stub.string(), "-y"}, dir.path());
+        "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", stub.string(), "--raw", "-y"}, dir.path());
     EXPECT_EQ(result.output, heading("ROOTS.TXT") + std::string(10, '\xDB') + std::string(10, '\b') +
                                  "Could not open ROOTS.TXT\r\n")
         << result.errors;

@@ -118,7 +118,7 @@ TEST(StubTargetFolder, AFolderThatCannotBeUsedIsOneMessageAndNoMemberIsTried) {
         fs::create_directory(dir / "ro");  // root's, 0755: nobody may not write it
         const ProcessResult result =
             c.asNobody ? runProcess("/usr/bin/setpriv",
-                                    {"--reuid=65534", "--regid=65534", "--clear-groups", stub.string(), c.word},
+                                    {"--reuid=65534", "--regid=65534", "--clear-groups", stub.string(), "--raw", c.word},
                                     dir.path())
                        : runSelfExtractor(dir.path(), {c.word});
         EXPECT_EQ(result.output, std::string(c.message) + "\r\n") << c.word << result.errors;
