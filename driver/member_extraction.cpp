@@ -157,16 +157,6 @@ uint16_t isExpandable(uint8_t method) {
            method == METHOD_LZW || method == METHOD_ADAPTIVE;
 }
 
-uint16_t isUnsafeName(const char* name) {
-    // Nothing names no file, and a dot names the folder itself.
-    if (name[0] == '\0' || (name[0] == '.' && name[1] == '\0')) return 1;
-    // A path or drive character could land outside the target folder.
-    for (; *name != '\0'; ++name) {
-        if (*name == '/' || *name == '\\' || *name == ':') return 1;
-    }
-    return 0;
-}
-
 void extractMember(const char* targetPrefix) {
     const MemberHeader& header = context.header;
     if (!isExpandable(header.method)) {

@@ -1,11 +1,11 @@
 #include "packer/dos_name.h"
 
-#include <array>
 #include <cstring>
 #include <stdexcept>
 
 #include "driver/archive_format.h"
 #include "driver/record_reader.h"
+#include "driver/unsafe_names.h"
 #include "packer/dos_text.h"
 
 namespace vx::pack {
@@ -14,13 +14,6 @@ namespace {
 
 constexpr size_t BASE_LIMIT = 8;
 constexpr size_t EXTENSION_LIMIT = 3;
-
-// Names DOS gives to its devices: a file called so, with any extension,
-// would never reach the disk.
-constexpr std::array<std::string_view, 23> DEVICE_NAMES = {
-    "CON",  "PRN",  "AUX",  "NUL",  "CLOCK$", "COM1", "COM2", "COM3",
-    "COM4", "COM5", "COM6", "COM7", "COM8",   "COM9", "LPT1", "LPT2",
-    "LPT3", "LPT4", "LPT5", "LPT6", "LPT7",   "LPT8", "LPT9"};
 
 bool isPrintable(unsigned char c) { return c > 0x20 && c < 0x7F; }
 
@@ -99,28 +92,20 @@ std::string joined(std::string_view base, std::string_view extension) {
     return name;
 }
 
-bool isDeviceName(std::string_view base) {
-    for (const auto device : DEVICE_NAMES) {
-        if (base == device) return true;
-    }
-    return false;
-}
-
 void checkCarriable(const std::string& name) {
     MemberHeader header{};
     header.marker = MEMBER_MARKER;
     header.method = METHOD_STORED;
     std::memcpy(header.name, name.data(), std::min(name.size(), size_t{MEMBER_NAME_SIZE}));
-    if (name.size() >= MEMBER_NAME_SIZE || !isMemberHeaderPlausible(header)) {
+    if (name.size() >= MEMBER_NAME_SIZE || !isMemberHeaderPlausible(header) ||
+        isUnsafeName(name.c_str())) {
         throw std::logic_error("member name the extractor would refuse: " + name);
     }
 }
 
 }  // namespace
 
-bool isDosForbidden(char c) {
-    return std::strchr("\"*+,/:;<=>?[\\]|", c) != nullptr && c != '\0';
-}
+bool isDosForbidden(char c) { return isRefusedNameCharacter(c) != 0; }
 
 std::string dosNameProblem(std::string_view name) {
     if (name.empty()) return "the name is empty";
@@ -135,6 +120,7 @@ std::string dosNameProblem(std::string_view name) {
     const size_t dot = name.find('.');
     const std::string_view base = name.substr(0, dot);
     if (base.empty()) return "nothing stands in front of the dot";
+    if (isDeviceName(std::string(name).c_str())) return "DOS gives that name to a device";
     if (base.size() > BASE_LIMIT) return "more than 8 characters stand in front of the dot";
     if (dot == std::string_view::npos) return {};
     const std::string_view extension = name.substr(dot + 1);
@@ -159,7 +145,8 @@ std::string DosNameMapper::map(std::string_view hostName) {
         if (c == '.') c = '_';
     }
     if (base.empty()) base.assign(1, '_');
-    if (isDeviceName(base)) base.push_back('_');
+    // A device's name, with any extension, would never reach the disk.
+    if (isDeviceName(base.c_str())) base.push_back('_');
 
     bool shortened = base.size() > BASE_LIMIT || extension.size() > EXTENSION_LIMIT;
     if (extension.size() > EXTENSION_LIMIT) extension.resize(EXTENSION_LIMIT);

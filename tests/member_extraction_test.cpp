@@ -66,7 +66,9 @@ TEST(MemberExtraction, MembersThatAreNotExtracted) {
         cases.push_back({"A.TXT", method,
                          "compression type " + std::to_string(method) + " not supported.\r\n"});
     }
-    for (const char* name : {"X\\EVIL.TXT", "/ETC", "C:X", "A/B", "\\ROOT.TXT"}) {
+    // Paths, devices and characters DOS refuses: the same on every host.
+    for (const char* name : {"X\\EVIL.TXT", "/ETC", "C:X", "A/B", "\\ROOT.TXT", "CON", "nul.txt", "Lpt1.DAT",
+                             "CLOCK$", "A+B.TXT", "A?B"}) {
         cases.push_back({name, METHOD_STORED, std::string("Unsafe file name ") + name + " skipped.\r\n"});
     }
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 
 #include "driver/archive_format.h"
 #include "driver/record_reader.h"
+#include "driver/unsafe_names.h"
 #include "packer/dos_name.h"
 #include "tests/support/host_session.h"
 #include "tests/support/process_runner.h"
@@ -21,7 +22,7 @@ bool readerAccepts(const std::string& name) {
     header.method = METHOD_STORED;
     if (name.size() >= MEMBER_NAME_SIZE) return false;
     std::memcpy(header.name, name.data(), name.size());
-    return isMemberHeaderPlausible(header) && name.find_first_of("/\\:") == std::string::npos;
+    return isMemberHeaderPlausible(header) && isUnsafeName(name.c_str()) == 0;
 }
 
 // One mapper for the whole table: later rows clash with earlier ones.
@@ -50,6 +51,9 @@ TEST(DosNameMapper, MapsHostNamesInOrder) {
         {".profile", "_PROFILE", true},             // a leading dot is no extension
         {"x.", "X", true},
         {"con.txt", "CON_.TXT", true},              // a device name would never reach the disk
+        {"Lpt1", "LPT1_", true},
+        {"clock$.c", "CLOCK$_.C", true},
+        {"com10.txt", "COM10.TXT", false},          // no device
         {"12345678.abc", "12345678.ABC", false},
         {"123456789", "123456~1", true},
     };
@@ -77,7 +81,8 @@ TEST(DosNameProblem, SelfExtractingFileNames) {
         EXPECT_EQ(pack::dosNameProblem(good), "") << good;
     }
     for (const char* bad : {"", "ABCDEFGHI.EXE", "SETUP.EXEC", "SETUP.", ".EXE", "A.B.C",
-                            "SET UP.EXE", "SET*.EXE", "A+B.EXE", "A\\B.EXE", "caf\xC3\xA9.exe"}) {
+                            "SET UP.EXE", "SET*.EXE", "A+B.EXE", "A\\B.EXE", "caf\xC3\xA9.exe",
+                            "CON.EXE", "nul"}) {
         EXPECT_NE(pack::dosNameProblem(bad), "") << bad;
     }
 }

@@ -111,22 +111,27 @@ TEST(VxpackOutput, SelfNamedMemberClampedDateDosTextAndTotals) {
 TEST(VxpackOutput, TestAndListJudgeNamesAsTheExtractorDoes) {
     TempDir dir;
     pack::ArchiveWriter archive;
-    archive.addStored("A/B.TXT", bytesOf("aside"));
+    // A path, a device DOS would write to, a character DOS refuses.
+    const char* unsafe[] = {"A/B.TXT", "con.txt", "A+B.TXT"};
+    for (const char* name : unsafe) archive.addStored(name, bytesOf("aside"));
     archive.addStored("GOOD.TXT", bytesOf("good"));
     archive.addEnd();
     writeFileBytes(dir / "ODD.ARC", archive.bytes());
 
     const ProcessResult tested = vxpack({"test", "ODD.ARC"}, dir.path());
-    EXPECT_EQ(tested.exitCode, 1);
-    EXPECT_NE(tested.output.find("A/B.TXT       unsafe file name, skipped by the extractor\n"), std::string::npos)
-        << tested.output;
-    EXPECT_NE(tested.output.find("GOOD.TXT      OK\n"), std::string::npos);
-
     const ProcessResult listed = vxpack({"list", "ODD.ARC"}, dir.path());
+    EXPECT_EQ(tested.exitCode, 1);
     EXPECT_EQ(listed.exitCode, 1);
-    EXPECT_NE(listed.errors.find("member 'A/B.TXT': unsafe file name, skipped by the extractor"),
-              std::string::npos)
-        << listed.errors;
+    for (const std::string name : unsafe) {
+        EXPECT_NE(tested.output.find(name + std::string(14 - name.size(), ' ') +
+                                     "unsafe file name, skipped by the extractor\n"),
+                  std::string::npos)
+            << tested.output;
+        EXPECT_NE(listed.errors.find("member '" + name + "': unsafe file name, skipped by the extractor"),
+                  std::string::npos)
+            << listed.errors;
+    }
+    EXPECT_NE(tested.output.find("GOOD.TXT      OK\n"), std::string::npos);
 }
 
 // Standard input, a file or a pipe, read as a named file is.
