@@ -254,23 +254,27 @@ TEST(DosStub, AnswersForEveryLaterFileAsOnTheHost) {
     }
 }
 
-TEST(DosStub, NamesDosCannotHoldAreRefused) {
+// Devices and characters DOS refuses: the DOS stub would write to the
+// device or fail to open; both stubs skip them alike, and no file or device
+// gets the data.
+TEST(DosStub, NamesDosCannotHoldAreSkippedAsOnTheHost) {
     SKIP_WITHOUT_DOSBOX();
     TempDir root;
     const fs::path drive = root / "C";
     pack::ArchiveWriter archive;
-    // DOS reads '?' and '*' as patterns: no file can take such a name.
-    archive.addStored("A?B.TXT", bytesOf("a"));
-    archive.addStored("C*.TXT", bytesOf("c"));
+    for (const char* name : {"A?B.TXT", "C*.TXT", "CON", "nul.txt", "Com1.DAT", "CLOCK$", "LPT9", "A+B.TXT",
+                             "A;B", "A[1]", "A|B"}) {
+        archive.addStored(name, bytesOf("secret"));
+    }
     archive.addStored("FINE.TXT", bytesOf("fine"));
     archive.addEnd();
     const fs::path folder = prepare(drive, {"NAMES", archive.bytes(), {{"AXB.TXT", "unrelated"}}});
     DosBoxSession dos(drive);
     dos.addRun("NAMES");
     dos.run();
-    const std::string host = hostConsole(archive.bytes());
-    EXPECT_EQ(dos.output(0), "Could not open A?B.TXT\r\nCould not open C*.TXT\r\n" +
-                                 host.substr(host.find("Expanding FINE.TXT")));
+    EXPECT_EQ(dos.output(0), hostConsole(archive.bytes()));
+    EXPECT_NE(dos.output(0).find("Unsafe file name CON skipped.\r\n"), std::string::npos) << dos.output(0);
+    EXPECT_EQ(dos.output(0).find("secret"), std::string::npos);
     EXPECT_EQ(dos.errorLevel(0), 1);
     EXPECT_EQ(namesIn(folder), (std::set<std::string>{"VELDORAX.EXE", "AXB.TXT", "FINE.TXT"}));
     EXPECT_EQ(textOf(folder / "AXB.TXT"), "unrelated");

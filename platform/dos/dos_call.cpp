@@ -6,8 +6,8 @@ namespace vx {
 
 DosRegisters dosCall(uint16_t ax, DosRegisters registers) {
     registers.eax = ax;
-    if (registers.ds == 0) registers.ds = programSegmentValue();
-    if (registers.es == 0) registers.es = programSegmentValue();
+    if (registers.ds == 0) registers.ds = dataSegmentValue();
+    if (registers.es == 0) registers.es = dataSegmentValue();
     callDos(&registers);
     return registers;
 }

@@ -22,6 +22,15 @@ constexpr uint16_t SET_TRANSFER_AREA = 0x1A00;
 constexpr uint16_t FIND_FIRST = 0x4E00;
 constexpr uint16_t FIND_RECORD_SIZE = 43;
 
+}  // namespace
+
+#ifdef VELDORAX_DOS_MEMORY_REPORT
+// Calls of 3Fh, for the memory report.
+uint32_t dosReadCalls = 0;
+#endif
+
+namespace {
+
 DosResult resultOf(const DosRegisters& registers) {
     const uint16_t error = dosErrorOf(registers);
     return {error, error == DOS_OK ? static_cast<uint16_t>(registers.eax) : uint16_t{0}};
@@ -36,6 +45,9 @@ DosResult transfer(uint16_t function, uint16_t handle, const uint8_t* buffer, ui
         const uint32_t left = static_cast<uint32_t>(count - done);
         const uint32_t room = 0x10000u - address.offset;
         const auto piece = static_cast<uint16_t>(left < room ? left : room);
+#ifdef VELDORAX_DOS_MEMORY_REPORT
+        if (function == READ) ++dosReadCalls;
+#endif
         DosRegisters registers{};
         registers.ebx = handle;
         registers.ecx = piece;

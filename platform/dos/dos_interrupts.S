@@ -46,46 +46,43 @@ callDos:
         popl    %ebp
         pop     %es
         pop     %ds
-        // A disk cache may have moved memory in protected mode meanwhile,
-        // which leaves real-mode limits of 64 KiB behind.
-        calll   raiseSegmentLimits
         popl    %edi
         popl    %esi
         popl    %ebx
         popl    %ebp
         retl
 
-// INT 23h. DOS calls it from inside one of our INT 21h calls, on our stack.
-// While a step must not be cut (breakHeld), the break is only noted and
-// DOS goes on with the call; otherwise the run ends here.
+// INT 23h. DOS calls it from inside one of our INT 21h calls, on our stack,
+// with a DS of its own. While a step must not be cut (breakHeld), the break
+// is only noted and DOS goes on with the call; otherwise the run ends here.
         .globl  breakHandler
 breakHandler:
-        cmpb    $0, %cs:breakHeld
+        push    %ds
+        mov     %cs:handlerDataSegment, %ds
+        cmpb    $0, breakHeld
         jne     1f
-        mov     %cs, %ax
-        mov     %ax, %ds
+        mov     %ds, %ax
         mov     %ax, %es
         movzwl  %sp, %esp
         cld
         calll   endRunOnBreak
-1:      movb    $1, %cs:breakPending
+1:      movb    $1, breakPending
+        pop     %ds
         iret
 
 // INT 24h: fail the call that met the critical error (DOS 3 and later), so
 // that it comes back with an error the program reports and cleans up after.
 // Where DOS allows no Fail (AH bit 3 clear from DOS 3.1 on), abort as DOS
-// itself would, leaving no vector behind that points into this program and
-// real mode as it was: nothing else can be done from inside DOS.
+// itself would: nothing else can be done from inside DOS.
         .globl  criticalErrorHandler
 criticalErrorHandler:
         test    $0x08, %ah
         jnz     1f
-        cmpb    $0, %cs:failAlwaysAllowed
+        push    %ds
+        mov     %cs:handlerDataSegment, %ds
+        cmpb    $0, failAlwaysAllowed
+        pop     %ds
         jne     1f
-        pushl   %eax
-        calll   unhookFaultVectors
-        calll   restoreSegmentLimits
-        popl    %eax
         mov     $2, %al
         iret
 1:      mov     $3, %al

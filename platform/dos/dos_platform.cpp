@@ -49,18 +49,24 @@ DosServices dosServices = {
     .terminate = dosTerminate,
 };
 
-// The start-up code made CS the PSP's segment, as DS, ES and SS are.
 uint16_t codeSegment() {
     uint16_t segment;
     asm("mov %%cs, %0" : "=r"(segment));
     return segment;
 }
 
+// The start-up code made DS, ES and SS the data segment.
+uint16_t dataSegment() {
+    uint16_t segment;
+    asm("mov %%ds, %0" : "=r"(segment));
+    return segment;
+}
+
 }  // namespace
 
-DosServices* startDosPlatform() {
-    setProgramSegment(codeSegment());
-    raiseSegmentLimits();
+DosServices* startDosPlatform(uint16_t pspSegment) {
+    setProgramSegments(pspSegment, codeSegment(), dataSegment());
+    startDosMemory();
     startDosProcess();
     configureDosConsole();
     return &dosServices;

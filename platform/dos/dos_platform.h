@@ -5,8 +5,9 @@
 
 namespace vx {
 
-// Raises the segment limits, reads the command tail, installs the handlers
-// and returns the table.
-DosServices* startDosPlatform();
+// Takes the program's memory, reads the command tail, installs the handlers
+// and returns the table. pspSegment: the program segment prefix, as DOS
+// gave it in DS at the entry.
+DosServices* startDosPlatform(uint16_t pspSegment);
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 #include "platform/dos/dos_process.h"
 
+#include "platform/dos/dos_memory_report.h"
 #include "platform/dos/dos_registers.h"
 #include "platform/dos/dos_temporary_file.h"
 #include "platform/dos/far_address.h"
@@ -7,9 +8,6 @@
 extern "C" {
 volatile uint8_t breakHeld = 0;
 volatile uint8_t breakPending = 0;
-uint16_t previousStackFaultVector[2];
-uint16_t previousGeneralFaultVector[2];
-volatile uint8_t faultVectorsHooked = 0;
 volatile uint8_t failAlwaysAllowed = 0;
 }
 
@@ -19,12 +17,9 @@ namespace {
 
 constexpr uint16_t GET_VERSION = 0x3000;
 constexpr uint16_t SET_VECTOR = 0x2500;
-constexpr uint16_t GET_VECTOR = 0x3500;
 constexpr uint16_t TERMINATE = 0x4C00;
 constexpr uint8_t BREAK_VECTOR = 0x23;
 constexpr uint8_t CRITICAL_ERROR_VECTOR = 0x24;
-constexpr uint8_t STACK_FAULT_VECTOR = 0x0C;
-constexpr uint8_t GENERAL_FAULT_VECTOR = 0x0D;
 
 // In the PSP, counted from its start.
 constexpr uint16_t ENVIRONMENT_SEGMENT = 0x2C;
@@ -43,16 +38,15 @@ const char* words[MAX_WORDS];
 uint16_t wordCount = 0;
 uint8_t dosMajorVersion = 0;
 
-const uint8_t* psp() { return pointerToSegment(programSegmentValue()); }
+uint8_t pspByte(uint16_t offset) { return readFarByte(pspSegmentValue(), offset); }
 
 // Words end at bytes up to 20h; a carriage return ends the tail.
 void splitCommandTail() {
-    const uint8_t* tail = psp() + COMMAND_TAIL;
     const uint16_t length = PSP_SIZE - COMMAND_TAIL;
     bool inWord = false;
     uint16_t i = 0;
-    for (; i < length && tail[i] != CARRIAGE_RETURN; ++i) {
-        const uint8_t byte = tail[i];
+    for (; i < length && pspByte(COMMAND_TAIL + i) != CARRIAGE_RETURN; ++i) {
+        const uint8_t byte = pspByte(COMMAND_TAIL + i);
         if (byte <= 0x20) {
             tailWords[i] = '\0';
             inWord = false;
@@ -67,16 +61,9 @@ void splitCommandTail() {
 
 void setVector(uint8_t vector, void (*handler)()) {
     DosRegisters registers{};
-    registers.ds = programSegmentValue();
+    registers.ds = codeSegmentValue();
     registers.edx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(handler));
     dosCall(SET_VECTOR | vector, registers);
-}
-
-void hookVector(uint8_t vector, void (*handler)(), uint16_t (&previous)[2]) {
-    const DosRegisters old = dosCall(GET_VECTOR | vector);
-    previous[0] = static_cast<uint16_t>(old.ebx);
-    previous[1] = old.es;
-    setVector(vector, handler);
 }
 
 }  // namespace
@@ -91,30 +78,27 @@ void startDosProcess() {
     // Fail (AL = 3) exists from DOS 3 on; DOS 2 keeps its own prompt.
     if (dosMajorVersion < 3) return;
     setVector(CRITICAL_ERROR_VECTOR, criticalErrorHandler);
-    // Only where every way out passes dosTerminate, which unhooks them: on
-    // DOS 2 an Abort at the critical-error prompt would leave them behind.
-    hookVector(STACK_FAULT_VECTOR, stackFaultHandler, previousStackFaultVector);
-    hookVector(GENERAL_FAULT_VECTOR, generalFaultHandler, previousGeneralFaultVector);
-    faultVectorsHooked = 1;
 }
 
 DosResult dosProgramPath(DosServices*, char* buffer, uint16_t size) {
     if (dosMajorVersion < 3) return {DOS_INVALID_FUNCTION, 0};
-    const uint16_t segment = *reinterpret_cast<const uint16_t*>(psp() + ENVIRONMENT_SEGMENT);
+    const auto segment = static_cast<uint16_t>(pspByte(ENVIRONMENT_SEGMENT) |
+                                               pspByte(ENVIRONMENT_SEGMENT + 1) << 8);
     if (segment == 0) return {DOS_INVALID_FUNCTION, 0};
-    const uint8_t* environment = pointerToSegment(segment);
+    const auto environment = [segment](uint16_t at) { return readFarByte(segment, at); };
     // The strings end with an empty one; a count word and the path follow.
     uint16_t at = 0;
-    while (at < ENVIRONMENT_LIMIT && environment[at] != 0) {
-        while (at < ENVIRONMENT_LIMIT && environment[at] != 0) ++at;
+    while (at < ENVIRONMENT_LIMIT && environment(at) != 0) {
+        while (at < ENVIRONMENT_LIMIT && environment(at) != 0) ++at;
         ++at;
     }
     ++at;
-    if (at + 2 >= ENVIRONMENT_LIMIT || environment[at] == 0) return {DOS_INVALID_FUNCTION, 0};
-    const uint8_t* path = environment + at + 2;
+    if (at + 2 >= ENVIRONMENT_LIMIT || environment(at) == 0) return {DOS_INVALID_FUNCTION, 0};
+    const uint16_t path = static_cast<uint16_t>(at + 2);
     for (uint16_t length = 0; length < size; ++length) {
-        buffer[length] = static_cast<char>(path[length]);
-        if (path[length] == 0) {
+        const uint8_t byte = environment(static_cast<uint16_t>(path + length));
+        buffer[length] = static_cast<char>(byte);
+        if (byte == 0) {
             if (length == 0) return {DOS_INVALID_FUNCTION, 0};
             return {DOS_OK, length};
         }
@@ -133,10 +117,9 @@ const char* dosProgramName(DosServices*) { return nullptr; }
 char dosPathSeparator(DosServices*) { return '\\'; }
 
 void dosTerminate(DosServices*, uint8_t returnCode) {
-    // DOS does not put these back itself.
-    unhookFaultVectors();
-    // Other programs find real mode as they expect it.
-    restoreSegmentLimits();
+#ifdef VELDORAX_DOS_MEMORY_REPORT
+    reportDosMemory();
+#endif
     DosRegisters registers{};
     dosCall(static_cast<uint16_t>(TERMINATE | returnCode), registers);
     __builtin_unreachable();

@@ -25,20 +25,8 @@ inline constexpr uint16_t CARRY_FLAG = 0x0001;
 
 extern "C" {
 void callDos(DosRegisters* registers);
-void raiseSegmentLimits();
-void restoreSegmentLimits();
 void breakHandler();
 void criticalErrorHandler();
-// INT 0Ch and 0Dh: limits reset by other software are raised again.
-void stackFaultHandler();
-void generalFaultHandler();
-// The vectors they chain to: offset, then segment.
-extern uint16_t previousStackFaultVector[2];
-extern uint16_t previousGeneralFaultVector[2];
-// Set while the two handlers are in the vector table.
-extern volatile uint8_t faultVectorsHooked;
-// Puts the previous vectors back, if hooked; keeps every register.
-void unhookFaultVectors();
 // DOS 3.0 says nothing of which answers a critical error allows; Fail is
 // one of them there.
 extern volatile uint8_t failAlwaysAllowed;
@@ -52,7 +40,7 @@ extern volatile uint8_t breakPending;
 }
 
 // A DOS call with AX set and the other registers as the caller filled them;
-// a DS or ES left 0 becomes the program's segment.
+// a DS or ES left 0 becomes the data segment.
 DosRegisters dosCall(uint16_t ax, DosRegisters registers = {});
 
 // The DOS error of a call that set the carry flag, else DOS_OK.

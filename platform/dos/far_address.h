@@ -1,5 +1,5 @@
-// The compiled code addresses all memory as 32-bit offsets from the
-// program's segment (big real mode); DOS wants segment and offset.
+// The compiled code addresses memory as offsets into the data segment
+// (DS = ES = SS), every one below 64 KiB; DOS wants segment and offset.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +11,20 @@ struct FarAddress {
     uint16_t offset;  // below 16: a segment reaches 64 KiB - 16 bytes from it
 };
 
-// Remembers the segment that every offset counts from (the PSP's).
-void setProgramSegment(uint16_t segment);
-uint16_t programSegmentValue();
+// Remembers the program's segments: its PSP, its code (CS) and its data.
+void setProgramSegments(uint16_t psp, uint16_t code, uint16_t data);
+uint16_t pspSegmentValue();
+uint16_t codeSegmentValue();
+uint16_t dataSegmentValue();
 
 FarAddress farAddressOf(const void* pointer);
 
-// Offset 0 of segment as a pointer; one below the program's wraps around
-// 4 GiB, which the 32-bit address arithmetic undoes.
+// Offset 0 of segment as a pointer; only for segments inside the data
+// segment's first 64 KiB (the memory blocks), which dos_memory hands out.
 uint8_t* pointerToSegment(uint16_t segment);
+
+// A byte anywhere below 1 MiB (the PSP, the environment), read through a
+// segment register of its own.
+extern "C" uint8_t readFarByte(uint16_t segment, uint16_t offset);
 
 }  // namespace vx

@@ -1,6 +1,7 @@
-// The block helpers that compiled code calls. gcc -m16 would write string
-// instructions with 16-bit SI, DI and CX (the build forbids them); these use
-// 32-bit addressing, so they reach every memory block.
+// The block helpers that compiled code calls, and the one way it reads memory
+// outside the data segment. gcc -m16 would write string instructions with
+// 16-bit SI, DI and CX (the build forbids them); these use 32-bit addressing
+// like the compiled code.
         .code16
         .section .glue, "ax"
 
@@ -52,6 +53,17 @@ memset:
         addr32 rep stosb
         popl    %eax
         popl    %edi
+        retl
+
+// uint8_t readFarByte(uint16_t segment, uint16_t offset): the PSP and the
+// environment lie below the data segment.
+        .globl  readFarByte
+readFarByte:
+        push    %es
+        mov     6(%esp), %es
+        movzwl  10(%esp), %eax
+        movzbl  %es:(%eax), %eax
+        pop     %es
         retl
 
         .section .note.GNU-stack, "", @progbits

@@ -64,9 +64,17 @@ fs::path dosStubPath() {
 #endif
 }
 
-void writeDosSelfExtractor(const fs::path& path, const std::vector<uint8_t>& archive) {
-    if (dosStubPath().empty()) throw std::logic_error("no DOS stub built");
-    std::vector<uint8_t> image = readFileBytes(dosStubPath());
+fs::path dosReportStubPath() {
+#ifdef VELDORAX_DOS_REPORT_STUB_PATH
+    return VELDORAX_DOS_REPORT_STUB_PATH;
+#else
+    return {};
+#endif
+}
+
+void writeDosSelfExtractor(const fs::path& path, const std::vector<uint8_t>& archive, const fs::path& stub) {
+    if (stub.empty()) throw std::logic_error("no DOS stub built");
+    std::vector<uint8_t> image = readFileBytes(stub);
     image.insert(image.end(), archive.begin(), archive.end());
     writeFileBytes(path, image);
 }

@@ -29,8 +29,13 @@ std::string dosBoxMissing();
 // Where the build put the DOS stub; empty where it built none.
 std::filesystem::path dosStubPath();
 
-// The built DOS stub with archive behind it, as path.
-void writeDosSelfExtractor(const std::filesystem::path& path, const std::vector<uint8_t>& archive);
+// The test build's DOS stub that reports its data segment and memory blocks
+// when it ends; empty where it built none.
+std::filesystem::path dosReportStubPath();
+
+// The built DOS stub (or stub) with archive behind it, as path.
+void writeDosSelfExtractor(const std::filesystem::path& path, const std::vector<uint8_t>& archive,
+                           const std::filesystem::path& stub = dosStubPath());
 
 class DosBoxSession {
 public:
