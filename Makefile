@@ -3,7 +3,6 @@
 BUILD      := build
 TEST_BUILD := build-test
 FUZZ_BUILD := build-fuzz
-DOS_BUILD  := build-dos
 WINDOWS_BUILD := build-windows
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 20
@@ -14,10 +13,11 @@ all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELDORAX_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The DOS stub alone: $(DOS_BUILD)/VELDORAX.EXE (needs g++-multilib).
+# The DOS stub alone, beside vxpack where --dos looks for it:
+# $(BUILD)/VELDORAX.EXE (needs g++-multilib).
 dos:
-	cmake -S . -B $(DOS_BUILD) -DCMAKE_BUILD_TYPE=Release -DVELDORAX_TESTS=OFF -DVELDORAX_BENCH=OFF
-	cmake --build $(DOS_BUILD) -j $(JOBS) --target veldorax_dos
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELDORAX_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target veldorax_dos
 
 # The Windows stub alone: $(WINDOWS_BUILD)/VELDORAXW.EXE (needs g++-mingw-w64-i686).
 windows:
@@ -47,4 +47,4 @@ bench: all
 	bash bench/compare.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(DOS_BUILD) $(WINDOWS_BUILD) demo
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) demo
