@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The DOS stub runs in big real mode: DS, ES and SS reach 4 GiB, but only
-# through 32-bit addressing. An access through BX, BP, SI or DI (a string
-# instruction among them) wraps within 64 KiB of its segment and would miss
-# the memory blocks, and FS and GS keep their real-mode limits. This fails
-# when the compiled code holds either. A 16-bit absolute address is sound:
-# it names static data, which the linker script keeps below 64 KiB. Takes
-# the linked ELF file of the stub.
+# The DOS stub's compiled code addresses its data segment (DS = ES = SS)
+# through 32-bit offsets only, all of them below 64 KiB. An access through
+# BX, BP, SI or DI (a string instruction among them) would wrap silently at
+# 64 KiB instead of stopping the program where the offset went wrong, and a
+# segment override would reach another segment (CS is the code's, FS and GS
+# are not set). This fails when the compiled code holds either. A 16-bit
+# absolute address is sound: it names static data, which the linker script
+# keeps below 64 KiB. Takes the linked ELF file of the stub.
 set -euo pipefail
 elf=$1
 symbol() { nm "$elf" | awk -v name="$1" '$3 == name { print "0x" $1 }'; }

@@ -91,10 +91,11 @@ TEST(DosMemory, EveryBlockInsideTheDataSegmentAndBuffersSizedFromTheWindow) {
     }
     // The program's block from the PSP: 16 paragraphs, the code up to the
     // data segment (SS), the data segment's fixed part (SP) and what the
-    // blocks take. Leave the state block and 1,400 paragraphs for buffers.
+    // blocks take. Leave the state block and 1,000 paragraphs (give or take
+    // LOADFIX's KiB) for the buffers, less than the whole window leaves them.
     const std::vector<uint8_t> stub = readFileBytes(dosReportStubPath());
     const unsigned first = headerWord(stub, 0x10) / 16;
-    const unsigned program = 16 + headerWord(stub, 0x0E) + first + (adaptiveStateSize() + 15u) / 16 + 1400;
+    const unsigned program = 16 + headerWord(stub, 0x0E) + first + (adaptiveStateSize() + 15u) / 16 + 1000;
     const std::string hold = "LOADFIX -" + std::to_string(FREE_KIB - (program + 63) / 64);
 
     DosBoxSession dos(drive);

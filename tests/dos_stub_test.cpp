@@ -325,7 +325,7 @@ TEST(DosStub, TooLittleMemoryIsReported) {
     prepare(drive, {"MEMORY", twoFiles(), {}});
     DosBoxSession dos(drive);
     // DOSBox's LOADFIX holds memory until -F; 632 KiB are free before it.
-    // Beside the program's own block the state block needs 39.3 KiB, then
+    // Behind the program's fixed part the state block needs 39.3 KiB, then
     // the input buffer's share of what is left at least 13.7 KiB (878
     // paragraphs): holding the first figure's worth less 8 leaves too little
     // for the state block, holding the middle of the second window enough
