@@ -1,6 +1,6 @@
-# The DOS stub: the same core compiled for a 386 in real mode (gcc -m16) with
-# the DOS platform layer, linked into an MZ .EXE beside vxpack. Built where
-# the compiler can target it (Debian: g++-multilib).
+# The DOS stub: the same core compiled for a 386 in real or virtual 8086
+# mode (gcc -m16) with the DOS platform layer, linked into an MZ .EXE beside
+# vxpack. Built where the compiler can target it (Debian: g++-multilib).
 include(CheckCXXSourceCompiles)
 
 set(VELDORAX_DOS_COMPILE_FLAGS
