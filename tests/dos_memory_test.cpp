@@ -91,11 +91,15 @@ TEST(DosMemory, EveryBlockInsideTheDataSegmentAndBuffersSizedFromTheWindow) {
     }
     // The program's block from the PSP: 16 paragraphs, the code up to the
     // data segment (SS), the data segment's fixed part (SP) and what the
-    // blocks take. Leave the state block and 1,000 paragraphs (give or take
-    // LOADFIX's KiB) for the buffers, less than the whole window leaves them.
+    // blocks take. Leave the state block and, for the buffers, half-way
+    // between the least they need (878 paragraphs) and what the whole window
+    // leaves them, so that LOADFIX's KiB steps land inside.
     const std::vector<uint8_t> stub = readFileBytes(dosReportStubPath());
     const unsigned first = headerWord(stub, 0x10) / 16;
-    const unsigned program = 16 + headerWord(stub, 0x0E) + first + (adaptiveStateSize() + 15u) / 16 + 1000;
+    const unsigned state = (adaptiveStateSize() + 15u) / 16;
+    const unsigned wholeRoom = WINDOW_PARAGRAPHS - first - state;
+    ASSERT_GT(wholeRoom, 878u + 128);
+    const unsigned program = 16 + headerWord(stub, 0x0E) + first + state + (878 + wholeRoom) / 2;
     const std::string hold = "LOADFIX -" + std::to_string(FREE_KIB - (program + 63) / 64);
 
     DosBoxSession dos(drive);
