@@ -5,29 +5,27 @@
 // rest, and everything when VELDORAX_PLAIN_EXPANDERS is defined.
 #include "expanders/adaptive_expander.h"
 
+#include "expanders/adaptive_dictionary.h"
 #include "expanders/adaptive_fast.h"
 #include "expanders/adaptive_recycling.h"
 #include "expanders/adaptive_state.h"
 #include "expanders/expander_contract.h"
 #include "expanders/fast_path_switch.h"
+#include "expanders/limit_check.h"
+#include "expanders/run_length_stage.h"
 
 namespace vx {
 
 namespace {
 
-uint16_t widthLimitFor(unsigned codeWidth, unsigned flaggedMode) {
-    const auto full = static_cast<uint16_t>(1u << codeWidth);
-    return flaggedMode ? full : static_cast<uint16_t>(full - SHARED_CODE_OFFSET);
-}
-
 // Step 6: the current item's string pushed from the top end of the stack
 // down, last byte first, so that it lies in order at
-// decodeStack[ADAPTIVE_SLOTS - stackDepth]. 0 when the chain is broken: a
+// decodeStack[ADAPTIVE_STACK_SIZE - stackDepth]. 0 when the chain is broken: a
 // slot not assigned in this member (which covers slots past the table, as
 // highestCode never exceeds it), or more bytes than the stack holds, which
 // is what a loop comes to.
 uint16_t pushString(AdaptiveState& s, AdaptiveWorkRecord& w) {
-    uint8_t* const stackEnd = s.decodeStack + ADAPTIVE_SLOTS;
+    uint8_t* const stackEnd = s.decodeStack + ADAPTIVE_STACK_SIZE;
     w.stackDepth = 0;
     int16_t k = w.currentCode;
     if (k > static_cast<int16_t>(w.highestCode)) {
@@ -37,50 +35,53 @@ uint16_t pushString(AdaptiveState& s, AdaptiveWorkRecord& w) {
         return 1;
     }
     while (k > 0) {
-        if (k > static_cast<int16_t>(w.highestCode) || w.stackDepth == ADAPTIVE_SLOTS) return 0;
+        if (k > static_cast<int16_t>(w.highestCode) || w.stackDepth == ADAPTIVE_STACK_SIZE) return 0;
+        checkWithin(k, ADAPTIVE_SLOTS);
         s.usageTable[k] = USAGE_EXPANDED;
+        checkWithin(w.stackDepth, ADAPTIVE_STACK_SIZE);
         stackEnd[-1 - w.stackDepth++] = s.suffixTable[k];
         k = s.prefixTable[k];
     }
     // A walk that gets here visited distinct slots, at most 7,935 of them,
     // so the literal always fits.
     w.firstByte = static_cast<uint8_t>(-1 - k);
+    checkWithin(w.stackDepth, ADAPTIVE_STACK_SIZE);
     stackEnd[-1 - w.stackDepth++] = static_cast<uint8_t>(w.firstByte);
     return 1;
 }
 
 // Steps 8 to 10, once the whole string is out: history, layout, new entry.
+// The record is packed, so its fields pass through locals.
 void finishItem(AdaptiveState& s, AdaptiveWorkRecord& w) {
     // The first item of a member is not recorded and makes no entry.
     if (w.previousCode == 0) return;
 
-    if (s.itemHistory[w.historyIndex] != 0) --w.codeCount;
-    const uint8_t isCode = w.currentCode > 0 ? 1 : 0;
-    s.itemHistory[w.historyIndex] = isCode;
-    w.codeCount = static_cast<int16_t>(w.codeCount + isCode);
-    if (++w.historyIndex == ITEM_HISTORY_LENGTH) w.historyIndex = 0;
-
-    const uint8_t flagged = w.codeCount < SHARED_MODE_THRESHOLD ? 1 : 0;
+    unsigned historyIndex = w.historyIndex;
+    int codeCount = w.codeCount;
+    recordItem(s, historyIndex, codeCount, w.currentCode > 0 ? 1u : 0u);
+    w.historyIndex = static_cast<uint16_t>(historyIndex);
+    w.codeCount = static_cast<int16_t>(codeCount);
+    const unsigned flagged = layoutFor(codeCount);
     if (flagged != w.flaggedMode) {
-        w.flaggedMode = flagged;
+        w.flaggedMode = static_cast<uint8_t>(flagged);
         w.widthLimit = widthLimitFor(w.codeWidth, w.flaggedMode);
     }
 
     unsigned entry;
     if (w.highestCode < ADAPTIVE_MAX_CODE) {
-        entry = ++w.highestCode;
-        if (w.highestCode >= w.widthLimit) {
-            ++w.codeWidth;
-            w.widthLimit = widthLimitFor(w.codeWidth, w.flaggedMode);
-        }
-        s.usageTable[entry] = USAGE_ASSIGNED;
+        unsigned highestCode = w.highestCode;
+        unsigned codeWidth = w.codeWidth;
+        unsigned widthLimit = w.widthLimit;
+        entry = takeNextSlot(s, highestCode, codeWidth, widthLimit, w.flaggedMode);
+        w.highestCode = static_cast<uint16_t>(highestCode);
+        w.codeWidth = static_cast<uint8_t>(codeWidth);
+        w.widthLimit = static_cast<uint16_t>(widthLimit);
     } else {
         unsigned position = w.recyclePosition;
         entry = recycleSlot(s.usageTable, position);
         w.recyclePosition = static_cast<uint16_t>(position);
     }
-    s.prefixTable[entry] = w.previousCode;
-    s.suffixTable[entry] = static_cast<uint8_t>(w.firstByte);
+    setEntry(s, entry, w.previousCode, w.firstByte);
 }
 
 }  // namespace
@@ -124,7 +125,7 @@ uint16_t adaptiveExpand(const uint8_t* input, uint16_t* inputCount, uint8_t* out
     unsigned remaining = handed;
     uint8_t* out = output;
     unsigned room = *outputRoom;
-    uint8_t* const stackEnd = s.decodeStack + ADAPTIVE_SLOTS;
+    uint8_t* const stackEnd = s.decodeStack + ADAPTIVE_STACK_SIZE;
     uint16_t mode = s.resumePoint;
 
     for (;;) {
@@ -216,53 +217,27 @@ uint16_t adaptiveExpand(const uint8_t* input, uint16_t* inputCount, uint8_t* out
                 mode = RESUME_EMIT_STRING;
                 break;
 
-            case RESUME_EMIT_REPEAT: {
-                // Step 7: the copies owed, then the rest of the string.
-                const unsigned now = w.pendingRepeats < room ? w.pendingRepeats : room;
-                __builtin_memset(out, static_cast<uint8_t>(w.lastByte), now);
-                out += now;
-                room -= now;
-                w.pendingRepeats = static_cast<uint16_t>(w.pendingRepeats - now);
-                if (w.pendingRepeats != 0) goto suspend;
-                mode = RESUME_EMIT_STRING;
-                [[fallthrough]];
-            }
-
+            case RESUME_EMIT_REPEAT:
             case RESUME_EMIT_STRING: {
-                // Step 7, popping through the run-length stage. In locals
-                // while bytes are stored to the output, which could otherwise
-                // be taken to change the record.
-                unsigned depth = w.stackDepth;
-                unsigned markerSeen = w.markerSeen;
-                unsigned lastByte = w.lastByte;
-                uint8_t* to = out;
-                const uint8_t* const end = out + room;
-                while (depth != 0 && to != end) {
-                    const uint8_t p = stackEnd[-static_cast<int>(depth)];
-                    --depth;
-                    if (markerSeen != 0) {
-                        markerSeen = 0;
-                        if (p == 0) {
-                            *to++ = REPEAT_MARKER;
-                        } else if (p > 1) {
-                            w.pendingRepeats = static_cast<uint16_t>(p - 1);
-                            mode = RESUME_EMIT_REPEAT;
-                            break;
-                        }
-                    } else if (p == REPEAT_MARKER) {
-                        markerSeen = 1;
-                    } else {
-                        *to++ = p;
-                        lastByte = p;
-                    }
+                // Step 7: the string popped through the run-length stage,
+                // copies still owed first. In locals while bytes are stored
+                // to the output, which could otherwise be taken to change
+                // the record.
+                RunLengthValues stage{w.markerSeen, w.lastByte, w.pendingRepeats};
+                const uint8_t* const rest =
+                    runLengthOut(stackEnd - w.stackDepth, stackEnd, out, room, stage);
+                w.stackDepth = static_cast<uint16_t>(stackEnd - rest);
+                w.markerSeen = static_cast<uint16_t>(stage.markerSeen);
+                w.lastByte = static_cast<uint16_t>(stage.lastByte);
+                w.pendingRepeats = static_cast<uint16_t>(stage.pendingRepeats);
+                if (w.pendingRepeats != 0) {
+                    mode = RESUME_EMIT_REPEAT;
+                    goto suspend;
                 }
-                w.stackDepth = static_cast<uint16_t>(depth);
-                w.markerSeen = static_cast<uint16_t>(markerSeen);
-                w.lastByte = static_cast<uint16_t>(lastByte);
-                room -= static_cast<unsigned>(to - out);
-                out = to;
-                if (mode == RESUME_EMIT_REPEAT) break;
-                if (depth != 0) goto suspend;
+                if (w.stackDepth != 0) {
+                    mode = RESUME_EMIT_STRING;
+                    goto suspend;
+                }
                 mode = ADAPTIVE_FINISH_ITEM;
                 [[fallthrough]];
             }

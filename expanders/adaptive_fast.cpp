@@ -13,7 +13,8 @@
 //   - in RESUME_NEXT_ITEM between items, once no room is left or fewer than
 //     four bytes remain;
 //   - in RESUME_EMIT_STRING when the room cannot take an item's string, or
-//     a repeat in it: the rest is on the stack, the item's currentCode in
+//     in RESUME_EMIT_REPEAT when it ran out in a repeat (the copies not
+//     written owed): the rest is on the stack, the item's currentCode in
 //     the record, and the machine finishes the item;
 //   - in ADAPTIVE_MEMBER_DONE at the end item or a broken chain.
 //
@@ -27,8 +28,10 @@
 
 #include <cstddef>
 
+#include "expanders/adaptive_dictionary.h"
 #include "expanders/adaptive_recycling.h"
 #include "expanders/byte_words.h"
+#include "expanders/limit_check.h"
 #include "expanders/string_out.h"
 
 #if defined(__x86_64__)
@@ -59,12 +62,7 @@ private:
 #endif
 
 // Strings may be read up to seven bytes past the stack, inside the block.
-static_assert(offsetof(AdaptiveState, decodeStack) + ADAPTIVE_SLOTS + 7 <= sizeof(AdaptiveState));
-
-uint16_t widthLimitFor(unsigned codeWidth, unsigned flaggedMode) {
-    const auto full = static_cast<uint16_t>(1u << codeWidth);
-    return flaggedMode ? full : static_cast<uint16_t>(full - SHARED_CODE_OFFSET);
-}
+static_assert(offsetof(AdaptiveState, decodeStack) + ADAPTIVE_STACK_SIZE + 7 <= sizeof(AdaptiveState));
 
 // The working values in plain locals of the machine's width: a byte stored
 // to the output could otherwise be taken to change the record, and every
@@ -152,14 +150,17 @@ inline int pushCode(AdaptiveState& s, int item, int bound, uint8_t*& top, uint64
     head = 0;
     while (k > 0) {
         if (k > bound || top == s.decodeStack) return -1;
+        checkWithin(k, ADAPTIVE_SLOTS);
         s.usageTable[k] = USAGE_EXPANDED;
         const uint8_t b = s.suffixTable[k];
         *--top = b;
+        checkWithin(top - s.decodeStack, ADAPTIVE_STACK_SIZE);
         head = (head << 8) | b;
         k = s.prefixTable[k];
     }
     const auto first = static_cast<uint8_t>(-1 - k);
     *--top = first;
+    checkWithin(top - s.decodeStack, ADAPTIVE_STACK_SIZE);
     head = (head << 8) | first;
     return first;
 }
@@ -175,12 +176,9 @@ inline bool finishItem(AdaptiveState& s, ItemValues& v, UsageCounters& counters,
         v.previousCode = item;
         return false;
     }
-    const int isCode = item > 0 ? 1 : 0;
-    v.codeCount += isCode - s.itemHistory[v.historyIndex];
-    s.itemHistory[v.historyIndex] = static_cast<uint8_t>(isCode);
-    v.historyIndex = v.historyIndex + 1 == ITEM_HISTORY_LENGTH ? 0 : v.historyIndex + 1;
-    // Whether the layout switches: flagged mode below the threshold.
-    const bool switches = (v.codeCount < SHARED_MODE_THRESHOLD) == Shared;
+    recordItem(s, v.historyIndex, v.codeCount, item > 0 ? 1u : 0u);
+    // Whether the layout switches: the shared one asks for the flagged one.
+    const bool switches = (layoutFor(v.codeCount) != 0) == Shared;
 
     unsigned entry;
     bool another;
@@ -204,16 +202,10 @@ inline bool finishItem(AdaptiveState& s, ItemValues& v, UsageCounters& counters,
             v.widthLimit = widthLimitFor(v.codeWidth, v.flaggedMode);
         }
         // The width test takes the limit of the new layout.
-        entry = ++v.highestCode;
-        if (v.highestCode >= v.widthLimit) {
-            ++v.codeWidth;
-            v.widthLimit = widthLimitFor(v.codeWidth, v.flaggedMode);
-        }
-        s.usageTable[entry] = USAGE_ASSIGNED;
+        entry = takeNextSlot(s, v.highestCode, v.codeWidth, v.widthLimit, v.flaggedMode);
         another = switches || v.highestCode == ADAPTIVE_MAX_CODE;
     }
-    s.prefixTable[entry] = static_cast<int16_t>(v.previousCode);
-    s.suffixTable[entry] = static_cast<uint8_t>(v.firstByte);
+    setEntry(s, entry, v.previousCode, v.firstByte);
     v.previousCode = item;
     return another;
 }
@@ -227,7 +219,7 @@ bool runItems(AdaptiveState& s, AdaptiveWorkRecord& w, const uint8_t*& inAt, con
     const uint8_t* in = inAt;
     uint8_t* out = outAt;
     unsigned room = roomAt;
-    uint8_t* const stackEnd = s.decodeStack + ADAPTIVE_SLOTS;
+    uint8_t* const stackEnd = s.decodeStack + ADAPTIVE_STACK_SIZE;
     UsageCounters counters(s.usageTable);
     bool another = false;
     mode = RESUME_NEXT_ITEM;
@@ -274,13 +266,8 @@ bool runItems(AdaptiveState& s, AdaptiveWorkRecord& w, const uint8_t*& inAt, con
                     // firstByte and lastByte in turn.
                     unsigned byte = b;
                     for (;;) {
-                        v.codeCount -= s.itemHistory[v.historyIndex];
-                        s.itemHistory[v.historyIndex] = 0;
-                        v.historyIndex =
-                            v.historyIndex + 1 == ITEM_HISTORY_LENGTH ? 0 : v.historyIndex + 1;
-                        const unsigned entry = counters.recycle(v.recyclePosition);
-                        s.prefixTable[entry] = static_cast<int16_t>(v.previousCode);
-                        s.suffixTable[entry] = static_cast<uint8_t>(byte);
+                        recordItem(s, v.historyIndex, v.codeCount, 0);
+                        setEntry(s, counters.recycle(v.recyclePosition), v.previousCode, byte);
                         v.previousCode = -1 - static_cast<int>(byte);
                         if (room == 0 || inEnd - in < ADAPTIVE_FAST_INPUT) break;
                         uint32_t word;
@@ -324,12 +311,13 @@ bool runItems(AdaptiveState& s, AdaptiveWorkRecord& w, const uint8_t*& inAt, con
         }
 
         {
+            unsigned pendingRepeats;
             const uint8_t* const rest =
-                sendString(top, stackEnd, head, out, room, v.markerSeen, v.lastByte);
-            if (rest != stackEnd) {
+                sendString(top, stackEnd, head, out, room, v.markerSeen, v.lastByte, pendingRepeats);
+            if (rest != stackEnd || pendingRepeats != 0) {
                 w.stackDepth = static_cast<uint16_t>(stackEnd - rest);
-                w.pendingRepeats = 0;
-                mode = RESUME_EMIT_STRING;
+                w.pendingRepeats = static_cast<uint16_t>(pendingRepeats);
+                mode = pendingRepeats != 0 ? RESUME_EMIT_REPEAT : RESUME_EMIT_STRING;
                 break;
             }
         }

@@ -13,6 +13,8 @@ namespace vx {
 inline constexpr int16_t END_CODE = 0;
 inline constexpr uint16_t ADAPTIVE_MAX_CODE = 0x1EFF;              // 7,935 entries
 inline constexpr uint16_t ADAPTIVE_SLOTS = ADAPTIVE_MAX_CODE + 1;  // slot 0 unused
+// As long as the table: a walk without a loop visits each slot once at most.
+inline constexpr uint16_t ADAPTIVE_STACK_SIZE = ADAPTIVE_SLOTS;
 inline constexpr uint16_t ITEM_HISTORY_LENGTH = 500;
 inline constexpr int16_t SHARED_MODE_THRESHOLD = 375;
 // In shared mode literals take the values below this one and codes sit above it.
@@ -67,7 +69,7 @@ struct __attribute__((packed)) AdaptiveWorkRecord {
 struct __attribute__((packed)) AdaptiveState {
     AdaptiveWorkRecord work;
     uint16_t resumePoint;
-    uint8_t decodeStack[ADAPTIVE_SLOTS];
+    uint8_t decodeStack[ADAPTIVE_STACK_SIZE];
     int16_t prefixTable[ADAPTIVE_SLOTS];
     uint8_t suffixTable[ADAPTIVE_SLOTS];
     uint8_t usageTable[ADAPTIVE_SLOTS];

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "expanders/limit_check.h"
 #include "expanders/lzw_state.h"
 
 namespace vx {
@@ -22,6 +23,7 @@ inline bool makeEntry(LzwState& s, int previousCode, unsigned firstByte, int tab
     // through it may never end. Entry 256 is exempt, as no code reaches it.
     const bool stray = nextFree != CLEAR_CODE && static_cast<uint16_t>(previousCode) >= nextFree;
     if (__builtin_expect(stray, 0)) s.strayPrefix = 1;
+    checkWithin(nextFree, LZW_TABLE_SIZE);
     s.prefixTable[nextFree] = static_cast<uint16_t>(previousCode);
     s.suffixTable[nextFree] = static_cast<uint8_t>(firstByte);
     ++nextFree;

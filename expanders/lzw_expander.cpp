@@ -7,9 +7,11 @@
 
 #include "expanders/expander_contract.h"
 #include "expanders/fast_path_switch.h"
+#include "expanders/limit_check.h"
 #include "expanders/lzw_dictionary.h"
 #include "expanders/lzw_fast.h"
 #include "expanders/lzw_state.h"
+#include "expanders/run_length_stage.h"
 
 namespace vx {
 
@@ -115,11 +117,15 @@ uint16_t lzwExpand(const uint8_t* input, uint16_t* inputCount, uint8_t* output,
                 // another member: a walk longer than the stack, or one that
                 // leaves the table, ends the member like a damaged code.
                 while (n >= CLEAR_CODE) {
-                    if (depth >= LZW_STACK_SIZE - 1) goto memberComplete;
+                    if (depth >= LZW_MAX_WALK) goto memberComplete;
+                    checkWithin(n, LZW_TABLE_SIZE);
+                    checkWithin(depth, LZW_STACK_SIZE);
                     stackEnd[-1 - static_cast<int>(depth++)] = s.suffixTable[n];
                     n = static_cast<int16_t>(s.prefixTable[n]);
                     if (static_cast<uint16_t>(n) >= LZW_TABLE_SIZE) goto memberComplete;
                 }
+                checkWithin(n, LZW_TABLE_SIZE);
+                checkWithin(depth, LZW_STACK_SIZE);
                 w.firstByte = s.suffixTable[n];
                 stackEnd[-1 - static_cast<int>(depth++)] = static_cast<uint8_t>(w.firstByte);
                 w.stackDepth = static_cast<uint16_t>(depth);
@@ -131,8 +137,9 @@ uint16_t lzwExpand(const uint8_t* input, uint16_t* inputCount, uint8_t* output,
             }
 
             case LZW_RESUME_EMIT_STRING:
+            case LZW_RESUME_EMIT_REPEAT:
                 // E: the string popped in order, through the run-length stage
-                // if it is on.
+                // if it is on, copies still owed first.
                 if (w.runLength == 0) {
                     const unsigned now = w.stackDepth < room ? w.stackDepth : room;
                     __builtin_memcpy(out, stackEnd - w.stackDepth, now);
@@ -142,52 +149,24 @@ uint16_t lzwExpand(const uint8_t* input, uint16_t* inputCount, uint8_t* output,
                 } else {
                     // In locals while bytes are stored to the output, which
                     // could otherwise be taken to change the record.
-                    unsigned depth = w.stackDepth;
-                    unsigned markerSeen = w.markerSeen;
-                    unsigned lastByte = w.lastByte;
-                    uint8_t* to = out;
-                    const uint8_t* const end = out + room;
-                    while (depth != 0 && to != end) {
-                        const uint8_t p = stackEnd[-static_cast<int>(depth)];
-                        --depth;
-                        if (markerSeen != 0) {
-                            if (p != 0) {
-                                w.pendingRepeats = static_cast<uint16_t>(p - 1);
-                                mode = LZW_RESUME_EMIT_REPEAT;
-                                break;
-                            }
-                            *to++ = REPEAT_MARKER;
-                            markerSeen = 0;
-                        } else if (p == REPEAT_MARKER) {
-                            markerSeen = 1;
-                        } else {
-                            *to++ = p;
-                            lastByte = p;
-                        }
+                    RunLengthValues stage{w.markerSeen, w.lastByte, w.pendingRepeats};
+                    const uint8_t* const rest =
+                        runLengthOut(stackEnd - w.stackDepth, stackEnd, out, room, stage);
+                    w.stackDepth = static_cast<uint16_t>(stackEnd - rest);
+                    w.markerSeen = static_cast<uint16_t>(stage.markerSeen);
+                    w.lastByte = static_cast<uint16_t>(stage.lastByte);
+                    w.pendingRepeats = static_cast<uint16_t>(stage.pendingRepeats);
+                    if (w.pendingRepeats != 0) {
+                        mode = LZW_RESUME_EMIT_REPEAT;
+                        goto suspend;
                     }
-                    w.stackDepth = static_cast<uint16_t>(depth);
-                    w.markerSeen = static_cast<uint16_t>(markerSeen);
-                    w.lastByte = static_cast<uint16_t>(lastByte);
-                    room -= static_cast<unsigned>(to - out);
-                    out = to;
-                    if (mode == LZW_RESUME_EMIT_REPEAT) break;
                 }
-                if (w.stackDepth != 0) goto suspend;
+                if (w.stackDepth != 0) {
+                    mode = LZW_RESUME_EMIT_STRING;
+                    goto suspend;
+                }
                 mode = LZW_NEXT_CODE;
                 break;
-
-            case LZW_RESUME_EMIT_REPEAT: {
-                // E, the repeat continuation: the copies owed, then the stack.
-                const unsigned now = w.pendingRepeats < room ? w.pendingRepeats : room;
-                __builtin_memset(out, static_cast<uint8_t>(w.lastByte), now);
-                out += now;
-                room -= now;
-                w.pendingRepeats = static_cast<uint16_t>(w.pendingRepeats - now);
-                if (w.pendingRepeats != 0) goto suspend;
-                w.markerSeen = 0;
-                mode = LZW_RESUME_EMIT_STRING;
-                break;
-            }
 
             case LZW_NEXT_CODE: {
                 // R.1: a new group once this one is read.
@@ -197,6 +176,7 @@ uint16_t lzwExpand(const uint8_t* input, uint16_t* inputCount, uint8_t* output,
                     unsigned length = static_cast<unsigned>(w.codeWidth);
                     if (remaining < length) {
                         if (!last) {
+                            checkWithin(remaining, LZW_CARRY_SIZE);
                             for (unsigned i = 0; i < remaining; ++i) s.carryBytes[i] = w.readPointer[i];
                             s.carryCount = static_cast<uint16_t>(remaining);
                             remaining = 0;
@@ -236,6 +216,7 @@ uint16_t lzwExpand(const uint8_t* input, uint16_t* inputCount, uint8_t* output,
                 unsigned length = static_cast<unsigned>(w.codeWidth);
                 const unsigned wanted = length - s.carryCount;
                 const unsigned take = wanted <= remaining ? wanted : remaining;
+                checkWithin(s.carryCount + take, LZW_CARRY_SIZE + 1);
                 for (unsigned i = 0; i < take; ++i) s.carryBytes[s.carryCount + i] = input[i];
                 w.nextGroup = input + take;
                 w.groupBytes = static_cast<uint16_t>(take);

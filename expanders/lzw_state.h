@@ -13,6 +13,9 @@ inline constexpr int16_t CLEAR_CODE = 256;
 inline constexpr uint16_t LZW_TABLE_SIZE = 1u << MAX_CODE_WIDTH;
 inline constexpr uint16_t LZW_STACK_SIZE = 8192;
 inline constexpr uint16_t LZW_CARRY_SIZE = MAX_CODE_WIDTH;  // one group at the widest
+// The suffixes a walk may push: the stack's last byte is left for the
+// string's first byte. A longer chain is damage (a loop, or leftovers).
+inline constexpr uint16_t LZW_MAX_WALK = LZW_STACK_SIZE - 1;
 
 // The modes of lzwExpand. The first five are its resume points, the values
 // stored in resumePoint: each says what the call that stopped there was

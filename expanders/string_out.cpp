@@ -4,44 +4,70 @@
 
 namespace vx {
 
-StringSent sendStretches(const uint8_t* top, const uint8_t* stackEnd, uint8_t* out, unsigned roomGiven,
-                         unsigned markerSeen, unsigned lastByte) {
-    const uint8_t* p = top;
-    const uint8_t* const outEnd = out + roomGiven;
-    while (p != stackEnd && out != outEnd) {
+namespace {
+
+// Below this a byte loop beats a call of the block copy.
+constexpr unsigned SHORT_SPAN = 16;
+
+}  // namespace
+
+template <bool ReadsPast>
+StringSent sendStretches(const uint8_t* p, const uint8_t* end, uint8_t* out, unsigned roomGiven,
+                         unsigned markerSeen, unsigned lastByte, unsigned pendingRepeats) {
+    uint8_t* const outEnd = out + roomGiven;
+    // Copies, as many as fit, the rest owed.
+    const auto repeat = [&](unsigned copies) {
+        const auto room = static_cast<unsigned>(outEnd - out);
+        const unsigned now = copies < room ? copies : room;
+        out = fillCopies(out, lastByte, now, room);
+        pendingRepeats = copies - now;
+    };
+    if (pendingRepeats != 0) repeat(pendingRepeats);
+    while (p != end && out != outEnd) {
         const auto room = static_cast<unsigned>(outEnd - out);
         if (markerSeen != 0) {
-            const unsigned count = *p;
+            const unsigned count = *p++;
+            markerSeen = 0;
             if (count == 0) {
                 *out++ = REPEAT_MARKER;
             } else {
-                if (count - 1 > room) break;
-                out = fillCopies(out, lastByte, count - 1, room);
+                repeat(count - 1);
             }
-            markerSeen = 0;
-            ++p;
         } else if (*p == REPEAT_MARKER) {
             markerSeen = 1;
             ++p;
         } else {
-            // Plain bytes up to the next marker, eight a move where the room
-            // has seven to spare behind them.
-            const auto left = static_cast<unsigned>(stackEnd - p);
-            unsigned span = markerFrom(p, left);
-            if (span > left) span = left;
-            if (span > room) span = room;
-            if (span + 7 <= room) {
-                copyEights(out, p, span);
+            // Plain bytes up to the next marker, as far as the room takes
+            // them, in one copy; each of them would have become lastByte.
+            const auto left = static_cast<unsigned>(end - p);
+            unsigned span;
+            if (ReadsPast) {
+                span = markerFrom(p, left);
+                if (span > left) span = left;
+                if (span > room) span = room;
             } else {
+                span = markerWithin(p, room < left ? room : left);
+            }
+            if (ReadsPast && span + 7 <= room) {
+                // Eight bytes a move where the room has seven to spare.
+                copyEights(out, p, span);
+            } else if (span < SHORT_SPAN) {
                 for (unsigned i = 0; i < span; ++i) out[i] = p[i];
+            } else {
+                __builtin_memcpy(out, p, span);
             }
             lastByte = p[span - 1];
             out += span;
             p += span;
         }
     }
-    return {p, out, markerSeen, lastByte};
+    return {p, out, markerSeen, lastByte, pendingRepeats};
 }
+
+template StringSent sendStretches<true>(const uint8_t*, const uint8_t*, uint8_t*, unsigned, unsigned,
+                                        unsigned, unsigned);
+template StringSent sendStretches<false>(const uint8_t*, const uint8_t*, uint8_t*, unsigned,
+                                         unsigned, unsigned, unsigned);
 
 }  // namespace vx
 
