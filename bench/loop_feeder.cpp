@@ -42,26 +42,19 @@ LoopFeeder::LoopFeeder()
 size_t LoopFeeder::expand(Method method, std::span<const uint8_t> packed,
                           std::vector<uint8_t>* sink) {
     const auto number = static_cast<uint8_t>(method);
-    uint8_t width = 0;
-    if (number == METHOD_LZW_RLE) {
-        if (packed.empty()) return 0;
-        width = packed[0];
-        packed = packed.subspan(1);
-    }
-    startExpander(number, state_.data(), width);
-
     Feeding feeding{packed, 0, input_.data(), sink, 0};
-    const Feeder feeder{.step = stepFor(number),
-                        .state = state_.data(),
-                        .packedSize = static_cast<uint32_t>(packed.size()),
-                        .inputSize = LOOP_BUFFER_SIZE,
-                        .window = output_.data(),
-                        .windowSize = LOOP_BUFFER_SIZE,
-                        .callbacks = {.context = &feeding,
-                                      .read = readPacked,
-                                      .flush = flushToSink,
-                                      .stepped = nullptr,
-                                      .room = nullptr}};
+    Feeder feeder{.step = stepFor(number),
+                  .state = state_.data(),
+                  .packedSize = static_cast<uint32_t>(packed.size()),
+                  .inputSize = LOOP_BUFFER_SIZE,
+                  .window = output_.data(),
+                  .windowSize = LOOP_BUFFER_SIZE,
+                  .callbacks = {.context = &feeding,
+                                .read = readPacked,
+                                .flush = flushToSink,
+                                .stepped = nullptr,
+                                .room = nullptr}};
+    if (startMember(number, feeder).verdict != MEMBER_STARTED) return 0;
     FeedingLoop loop{};
     feedMember(feeder, loop);
     flushToSink(&feeding, output_.data(), loop.outFill);

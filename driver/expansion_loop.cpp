@@ -30,19 +30,16 @@ struct ExpansionLoop {
     uint32_t produced;
     uint16_t drawnCells;
     uint8_t* input;
-    uint8_t* window;  // where flushOutput writes from and the CRC is taken
 };
 
 // 0 on success, else a DOS error code (101 for a short write). A test run
 // writes nothing.
-uint16_t flushOutput(ExpansionLoop& loop) {
-    if (loop.feeding.outFill != 0 && runOptions.mode != RunMode::Test) {
-        const DosResult written =
-            dos::writeFile(context.outputHandle, loop.window, loop.feeding.outFill);
+uint16_t writeOutput(const uint8_t* bytes, uint16_t count) {
+    if (count != 0 && runOptions.mode != RunMode::Test) {
+        const DosResult written = dos::writeFile(context.outputHandle, bytes, count);
         if (written.error != DOS_OK) return written.error;
-        if (written.value < loop.feeding.outFill) return ERROR_DISK_FULL;
+        if (written.value < count) return ERROR_DISK_FULL;
     }
-    loop.feeding.outFill = 0;
     return DOS_OK;
 }
 
@@ -64,36 +61,23 @@ void reportDamage() {
     raiseExitCode(1);
 }
 
-// Method 8 begins with its maximum code width.
-uint16_t startLzwWithWidthByte(uint8_t* state) {
-    uint8_t width = 0;
-    const DosResult read = dos::readFile(context.archiveHandle, &width, 1);
-    if (read.error != DOS_OK) {
-        reportFailure(read.error);
-        return 0;
+// Before the member's bytes: false when it cannot start (reported).
+bool startedWell(const MemberStart& start) {
+    switch (start.verdict) {
+        case MEMBER_STARTED: return true;
+        case MEMBER_READ_FAILED: reportFailure(start.code); return false;
+        case MEMBER_WITHOUT_WIDTH: reportDamage(); return false;
+        case MEMBER_TOO_WIDE: {
+            const MessageScope message;
+            nameMemberInMessage();
+            writeText("Packed with too many bits (");
+            writeDecimal(start.width);
+            writeLine(")");
+            raiseExitCode(1);
+            return false;
+        }
     }
-    if (read.value == 0) {
-        reportDamage();
-        return 0;
-    }
-    if (width > MAX_CODE_WIDTH) {
-        const MessageScope message;
-        nameMemberInMessage();
-        writeText("Packed with too many bits (");
-        writeDecimal(width);
-        writeLine(")");
-        raiseExitCode(1);
-        return 0;
-    }
-    startExpander(METHOD_LZW_RLE, state, width);
-    context.header.packedSize -= 1;
-    return 1;
-}
-
-uint16_t startMember(uint8_t* state) {
-    if (context.header.method == METHOD_LZW_RLE) return startLzwWithWidthByte(state);
-    startExpander(context.header.method, state, 0);
-    return 1;
+    return false;
 }
 
 // The feeding engine's callbacks: chunks from the archive into the input
@@ -107,8 +91,8 @@ uint16_t readChunk(void* loopAt, uint16_t ask, const uint8_t** chunk, uint16_t* 
     return DOS_OK;
 }
 
-uint16_t flushWindow(void* loopAt, const uint8_t*, uint16_t) {
-    return flushOutput(*static_cast<ExpansionLoop*>(loopAt));
+uint16_t flushWindow(void*, const uint8_t* bytes, uint16_t count) {
+    return writeOutput(bytes, count);
 }
 
 uint16_t takeStep(void* loopAt, const StepRecord& step, const uint8_t* produced) {
@@ -131,23 +115,18 @@ uint16_t expandMember() {
     ExpansionLoop loop{};
     loop.input = dos::segmentAddress(context.inputSegment);
     uint8_t* output = dos::segmentAddress(context.outputSegment);
-    uint8_t* state = dos::segmentAddress(context.stateSegment);
-    const ExpanderStep step = stepFor(header.method);
-    // The stored method writes each chunk straight from the input buffer.
-    loop.window = step == nullptr ? loop.input : output;
-    if (!startMember(state)) return 0;
-
-    const Feeder feeder{.step = step,
-                        .state = state,
-                        .packedSize = header.packedSize,
-                        .inputSize = context.inputSize,
-                        .window = output,
-                        .windowSize = context.outputSize,
-                        .callbacks = {.context = &loop,
-                                      .read = readChunk,
-                                      .flush = flushWindow,
-                                      .stepped = takeStep,
-                                      .room = nullptr}};
+    Feeder feeder{.step = stepFor(header.method),
+                  .state = dos::segmentAddress(context.stateSegment),
+                  .packedSize = header.packedSize,
+                  .inputSize = context.inputSize,
+                  .window = output,
+                  .windowSize = context.outputSize,
+                  .callbacks = {.context = &loop,
+                                .read = readChunk,
+                                .flush = flushWindow,
+                                .stepped = takeStep,
+                                .room = nullptr}};
+    if (!startedWell(startMember(header.method, feeder))) return 0;
     if (const uint16_t error = feedMember(feeder, loop.feeding)) {
         reportFailure(error);
         return 0;
@@ -160,7 +139,7 @@ uint16_t expandMember() {
         reportDamage();
         return 0;
     }
-    if (const uint16_t error = flushOutput(loop)) {
+    if (const uint16_t error = writeOutput(output, loop.feeding.outFill)) {
         reportFailure(error);
         return 0;
     }

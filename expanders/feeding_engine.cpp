@@ -21,14 +21,28 @@ ExpanderStep stepFor(uint8_t method) {
     }
 }
 
-void startExpander(uint8_t method, uint8_t* state, uint8_t codeWidth) {
+MemberStart startMember(uint8_t method, Feeder& feeder) {
+    MemberStart start{MEMBER_STARTED, 0, 0};
+    if (method == METHOD_LZW_RLE) {
+        const FeedingCallbacks& call = feeder.callbacks;
+        const uint8_t* chunk = nullptr;
+        uint16_t count = 0;
+        if (const uint16_t code = call.read(call.context, 1, &chunk, &count)) {
+            return {MEMBER_READ_FAILED, 0, code};
+        }
+        if (count == 0) return {MEMBER_WITHOUT_WIDTH, 0, 0};
+        start.width = chunk[0];
+        if (start.width > MAX_CODE_WIDTH) return {MEMBER_TOO_WIDE, start.width, 0};
+        feeder.packedSize -= 1;
+    }
     switch (method) {
         case METHOD_RUN_LENGTH: rleReset(); break;
-        case METHOD_LZW_RLE: lzwInit(state, codeWidth, 1); break;
-        case METHOD_LZW: lzwInit(state, MAX_CODE_WIDTH, 0); break;
-        case METHOD_ADAPTIVE: adaptiveInit(state); break;
+        case METHOD_LZW_RLE: lzwInit(feeder.state, start.width, 1); break;
+        case METHOD_LZW: lzwInit(feeder.state, MAX_CODE_WIDTH, 0); break;
+        case METHOD_ADAPTIVE: adaptiveInit(feeder.state); break;
         default: break;
     }
+    return start;
 }
 
 uint16_t feedMember(const Feeder& feeder, FeedingLoop& loop) {

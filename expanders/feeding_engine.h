@@ -16,11 +16,6 @@ namespace vx {
 // for any method no expander takes.
 ExpanderStep stepFor(uint8_t method);
 
-// Starts a member of a method that has a step. codeWidth is a method-8
-// member's maximum code width, its first packed byte, which the caller reads
-// and checks against MAX_CODE_WIDTH; other methods ignore it.
-void startExpander(uint8_t method, uint8_t* state, uint8_t codeWidth);
-
 // rleExpand as a step: the run-length state lies in the data area, not in
 // the block.
 uint16_t runLengthStep(const uint8_t* input, uint16_t* inputCount, uint8_t* output,
@@ -58,6 +53,27 @@ struct Feeder {
     uint16_t windowSize;
     FeedingCallbacks callbacks;
 };
+
+// How the start of a member went.
+enum StartVerdict : uint8_t {
+    MEMBER_STARTED = 0,
+    MEMBER_READ_FAILED,    // the read callback returned a code
+    MEMBER_WITHOUT_WIDTH,  // method 8: the packed bytes ended before the width byte
+    MEMBER_TOO_WIDE,       // method 8: the width byte is above MAX_CODE_WIDTH
+};
+
+struct MemberStart {
+    StartVerdict verdict;
+    uint8_t width;  // method 8: the width byte as read
+    uint16_t code;  // MEMBER_READ_FAILED: the callback's code
+};
+
+// Starts a member of method, the stored one or one with a step. A method-8
+// member begins with its maximum code width: that byte is read through
+// feeder.callbacks.read (whatever packedSize says), checked against
+// MAX_CODE_WIDTH and taken off feeder.packedSize. Then the expander starts,
+// unless the verdict is not MEMBER_STARTED.
+MemberStart startMember(uint8_t method, Feeder& feeder);
 
 // The working values of one member's feeding, which every member starts
 // afresh (all 0).

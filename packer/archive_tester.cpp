@@ -90,38 +90,33 @@ MemberTest ArchiveTester::test(const MemberHeader& header, const Reader& read) {
         result.verdict = MemberVerdict::UnsafeName;
         return result;
     }
-    uint32_t packedSize = header.packedSize;
     const ExpanderStep step = stepFor(header.method);
     if (step == nullptr && header.method != METHOD_STORED) {
         result.verdict = MemberVerdict::Unsupported;
         return result;
     }
-    if (header.method == METHOD_LZW_RLE) {
-        // The width byte is read whatever packedSize says, as the extractor does.
-        if (read(&result.width, 1) == 0) {
-            result.verdict = MemberVerdict::NoWidthByte;
-            return result;
-        }
-        if (result.width > MAX_CODE_WIDTH) {
-            result.verdict = MemberVerdict::TooManyBits;
-            return result;
-        }
-        packedSize -= 1;
-    }
-    startExpander(header.method, state_.data(), result.width);
 
     Expansion expansion{read, input_.data(), header.originalSize, result};
-    const Feeder feeder{.step = step,
-                        .state = state_.data(),
-                        .packedSize = packedSize,
-                        .inputSize = static_cast<uint16_t>(INPUT_SIZE),
-                        .window = output_.data(),
-                        .windowSize = static_cast<uint16_t>(OUTPUT_SIZE),
-                        .callbacks = {.context = &expansion,
-                                      .read = readPacked,
-                                      .flush = writeNothing,
-                                      .stepped = checkStepDone,
-                                      .room = nullptr}};
+    Feeder feeder{.step = step,
+                  .state = state_.data(),
+                  .packedSize = header.packedSize,
+                  .inputSize = static_cast<uint16_t>(INPUT_SIZE),
+                  .window = output_.data(),
+                  .windowSize = static_cast<uint16_t>(OUTPUT_SIZE),
+                  .callbacks = {.context = &expansion,
+                                .read = readPacked,
+                                .flush = writeNothing,
+                                .stepped = checkStepDone,
+                                .room = nullptr}};
+    // A method-8 width byte is read whatever packedSize says, as the
+    // extractor does.
+    const MemberStart start = startMember(header.method, feeder);
+    result.width = start.width;
+    switch (start.verdict) {
+        case MEMBER_WITHOUT_WIDTH: result.verdict = MemberVerdict::NoWidthByte; return result;
+        case MEMBER_TOO_WIDE: result.verdict = MemberVerdict::TooManyBits; return result;
+        default: break;
+    }
     FeedingLoop loop{};
     switch (feedMember(feeder, loop)) {
         case EXPANDER_FAULT: result.verdict = MemberVerdict::ExpanderFault; return result;

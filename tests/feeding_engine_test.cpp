@@ -152,5 +152,62 @@ TEST(FeedingEngine, ACallbackCodeStopsTheFeedingAndIsReturned) {
     }
 }
 
+Feeder feederFor(Script& script, std::vector<uint8_t>& block, uint8_t method) {
+    return {.step = stepFor(method),
+            .state = block.data(),
+            .packedSize = static_cast<uint32_t>(script.packed.size()),
+            .inputSize = 64,
+            .window = nullptr,
+            .windowSize = 0,
+            .callbacks = {.context = &script,
+                          .read = readScript,
+                          .flush = flushScript,
+                          .stepped = nullptr,
+                          .room = nullptr}};
+}
+
+// A method-8 member's first byte is its width: read through the callback,
+// checked, and no longer counted among its packed bytes.
+TEST(FeedingEngine, StartingAMethod8MemberTakesItsWidthByte) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> packed;
+        uint16_t failRead;
+        StartVerdict verdict;
+        uint8_t width;
+        uint16_t code;
+    };
+    const Case cases[] = {
+        {"width 12", {12, 0x41, 0x00}, 0, MEMBER_STARTED, 12, 0},
+        {"width 13", {13}, 0, MEMBER_STARTED, 13, 0},
+        {"width 14", {14, 0x41}, 0, MEMBER_TOO_WIDE, 14, 0},
+        {"no byte at all", {}, 0, MEMBER_WITHOUT_WIDTH, 0, 0},
+        {"the read fails", {12}, 1, MEMBER_READ_FAILED, 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script script;
+        script.packed = c.packed;
+        script.failRead = c.failRead;
+        std::vector<uint8_t> block(STATE_BLOCK_SIZE, 0xA5);
+        Feeder feeder = feederFor(script, block, METHOD_LZW_RLE);
+        const MemberStart start = startMember(METHOD_LZW_RLE, feeder);
+        EXPECT_EQ(start.verdict, c.verdict);
+        EXPECT_EQ(start.width, c.width);
+        EXPECT_EQ(start.code, c.code);
+        EXPECT_EQ(script.asks, std::vector<uint16_t>{1});
+        const uint32_t left = c.verdict == MEMBER_STARTED ? c.packed.size() - 1 : c.packed.size();
+        EXPECT_EQ(feeder.packedSize, left);
+    }
+    // Other methods read nothing.
+    Script script;
+    script.packed = {12};
+    std::vector<uint8_t> block(STATE_BLOCK_SIZE);
+    Feeder feeder = feederFor(script, block, METHOD_LZW);
+    EXPECT_EQ(startMember(METHOD_LZW, feeder).verdict, MEMBER_STARTED);
+    EXPECT_TRUE(script.asks.empty());
+    EXPECT_EQ(feeder.packedSize, 1u);
+}
+
 }  // namespace
 }  // namespace vx
