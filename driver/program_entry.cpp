@@ -113,19 +113,8 @@ void takeMember(const char* targetPrefix) {
     }
 }
 
-// Help, then how many members the archive holds, counted by a walk that
-// shows nothing. Help is no failure, whatever the walk meets.
-void runHelp() {
-    writeHelp();
-    muteConsole(true);
-    extractArchive("");
-    muteConsole(false);
-    writeMemberCount(archiveOpened, membersSeen);
-    ExitCode = 0;
-}
-
-}  // namespace
-
+// Takes the three memory blocks, opens the program's own file and walks the
+// archive, record by record, doing with each member what the run asks.
 void extractArchive(const char* targetPrefix) {
     membersSeen = 0;
     archiveOpened = false;
@@ -149,6 +138,19 @@ void extractArchive(const char* targetPrefix) {
     }
     if (runOptions.mode == RunMode::List) writeListingTotal();
 }
+
+// Help, then how many members the archive holds, counted by a walk that
+// shows nothing. Help is no failure, whatever the walk meets.
+void runHelp() {
+    writeHelp();
+    muteConsole(true);
+    extractArchive("");
+    muteConsole(false);
+    writeMemberCount(archiveOpened, membersSeen);
+    ExitCode = 0;
+}
+
+}  // namespace
 
 uint8_t runExtractor() {
     char targetPrefix[TARGET_PREFIX_SIZE];

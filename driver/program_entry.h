@@ -5,10 +5,6 @@
 
 namespace vx {
 
-// Takes the three memory blocks, opens the program's own file and walks the
-// archive, record by record, doing with each member what the run asks.
-void extractArchive(const char* targetPrefix);
-
 // Start-up, walk; returns the ExitCode instead of ending the process.
 uint8_t runExtractor();
 

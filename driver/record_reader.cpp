@@ -17,6 +17,16 @@ constexpr uint16_t MAX_EXTENSION_WITH_DOT = 4;
 
 uint8_t* headerBytes() { return reinterpret_cast<uint8_t*>(&context.header); }
 
+// marker 0, method 0xFF, the 27 bytes from name on 0xFF.
+void clearHeader() {
+    uint8_t* bytes = headerBytes();
+    bytes[0] = 0;
+    for (uint16_t i = 1; i < MEMBER_HEADER_SIZE; ++i) bytes[i] = 0xFF;
+}
+
+// 1 when context.header is plausible.
+uint16_t isHeaderValid() { return isMemberHeaderPlausible(context.header); }
+
 // Steps over a damaged record: searches byte by byte, from the byte behind
 // the record's start, for the next plausible member header.
 uint16_t resynchronise(uint32_t recordStart) {
@@ -61,12 +71,6 @@ uint16_t resynchronise(uint32_t recordStart) {
 
 }  // namespace
 
-void clearHeader() {
-    uint8_t* bytes = headerBytes();
-    bytes[0] = 0;
-    for (uint16_t i = 1; i < MEMBER_HEADER_SIZE; ++i) bytes[i] = 0xFF;
-}
-
 uint16_t isMemberHeaderPlausible(const MemberHeader& header) {
     if (header.method > 10) return 0;
     if (header.method == END_METHOD) return 1;
@@ -90,8 +94,6 @@ uint16_t isMemberHeaderPlausible(const MemberHeader& header) {
     return 1;
 }
 
-uint16_t isHeaderValid() { return isMemberHeaderPlausible(context.header); }
-
 uint16_t readNextHeader() {
     while (true) {
         const uint32_t recordStart = currentPosition(context.archiveHandle);
@@ -111,14 +113,14 @@ uint16_t readNextHeader() {
                 return 0;
             }
             text[read.value] = '\0';
-            // A listing marks a text as one.
+            // A listing marks a text as one. A text cut short by the end of
+            // the file leaves the next read there: the bad record that the
+            // end of the file reads as.
             if (runOptions.mode == RunMode::List) {
                 listText(reinterpret_cast<const char*>(text));
             } else {
                 writeLine(reinterpret_cast<const char*>(text));
             }
-            // A text cut short by the end of the file is damage too.
-            if (read.value < length) raiseExitCode(1);
             continue;
         }
 

@@ -12,13 +12,7 @@ namespace vx {
 // position is right behind it. 0: stop (end record, end of file, read error).
 uint16_t readNextHeader();
 
-// 1 when context.header is plausible.
-uint16_t isHeaderValid();
-
 // The plausibility test on any header (the packing tool uses it too).
 uint16_t isMemberHeaderPlausible(const MemberHeader& header);
-
-// marker 0, method 0xFF, the 27 bytes from name on 0xFF.
-void clearHeader();
 
 }  // namespace vx

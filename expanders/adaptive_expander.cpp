@@ -172,22 +172,23 @@ uint16_t adaptiveExpand(const uint8_t* input, uint16_t* inputCount, uint8_t* out
                 w.currentCode = static_cast<int16_t>(*in >> w.bitPosition);
                 ++in;
                 --remaining;
-                w.bitPosition = static_cast<uint16_t>(w.bitsToRead - available);  // still needed
-                w.bitsToRead = available;                                          // gathered
-                mode = w.bitPosition == 0 ? ADAPTIVE_DECODE_VALUE : RESUME_MIDDLE_BYTE;
+                const unsigned needed = w.bitsToRead - available;
+                setBitsStillNeeded(w, needed);
+                setBitsGathered(w, available);
+                mode = needed == 0 ? ADAPTIVE_DECODE_VALUE : RESUME_MIDDLE_BYTE;
                 break;
             }
 
             case RESUME_MIDDLE_BYTE:
                 // Step 3, when 8 bits or more are still needed.
-                if (w.bitPosition >= 8) {
+                if (bitsStillNeeded(w) >= 8) {
                     if (remaining == 0) goto needInput;
-                    w.currentCode = static_cast<int16_t>(w.currentCode | (*in << w.bitsToRead));
+                    w.currentCode = static_cast<int16_t>(w.currentCode | (*in << bitsGathered(w)));
                     ++in;
                     --remaining;
-                    w.bitsToRead = static_cast<uint16_t>(w.bitsToRead + 8);
-                    w.bitPosition = static_cast<uint16_t>(w.bitPosition - 8);
-                    if (w.bitPosition == 0) {
+                    setBitsGathered(w, bitsGathered(w) + 8);
+                    setBitsStillNeeded(w, bitsStillNeeded(w) - 8);
+                    if (bitsStillNeeded(w) == 0) {
                         mode = ADAPTIVE_DECODE_VALUE;
                         break;
                     }
@@ -199,8 +200,8 @@ uint16_t adaptiveExpand(const uint8_t* input, uint16_t* inputCount, uint8_t* out
                 // Step 4: the byte stays current; bitPosition, the bits still
                 // needed, is now the number of its low bits used.
                 if (remaining == 0) goto needInput;
-                w.currentCode = static_cast<int16_t>(w.currentCode |
-                                                     ((*in & mask[w.bitPosition]) << w.bitsToRead));
+                w.currentCode = static_cast<int16_t>(
+                    w.currentCode | ((*in & mask[bitsStillNeeded(w)]) << bitsGathered(w)));
                 mode = ADAPTIVE_DECODE_VALUE;
                 [[fallthrough]];
 

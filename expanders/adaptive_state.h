@@ -41,39 +41,74 @@ enum AdaptiveMode : uint16_t {
     ADAPTIVE_MEMBER_DONE = 9,     // the end item or a broken chain: the member is complete
 };
 
+// How a call moves between the modes (* a resume point, where a call may
+// return 0 and the next one begins):
+//
+//   NEXT_ITEM* -- no room -------------------> return (1 once the input is
+//                                              used up on the last chunk)
+//              -- fast path -----------------> NEXT_ITEM* | EMIT_STRING* |
+//                                              EMIT_REPEAT* | MEMBER_DONE
+//              -- flagged layout ------------> FLAG_BIT*
+//              -- shared layout -------------> LOW_BITS*
+//   FLAG_BIT* -------------------------------> LOW_BITS*
+//   LOW_BITS* -- value within the byte ------> DECODE_VALUE
+//             -- value goes on --------------> MIDDLE_BYTE* | DECODE_VALUE
+//   MIDDLE_BYTE* -- 8 bits or more needed ---> DECODE_VALUE | HIGH_BITS*
+//                -- fewer -------------------> HIGH_BITS*
+//   HIGH_BITS* ------------------------------> DECODE_VALUE
+//   DECODE_VALUE -- end item, broken chain --> return 1
+//                -- string pushed -----------> EMIT_STRING*
+//   EMIT_STRING*, EMIT_REPEAT* -- room runs out --> EMIT_REPEAT* (copies
+//                                              owed) | EMIT_STRING* (bytes left)
+//                -- string out --------------> FINISH_ITEM
+//   FINISH_ITEM -----------------------------> NEXT_ITEM*
+// Waiting for a byte on the last chunk ends the member (return 1): the
+// partly read item is dropped.
+
 // Items are held as one signed value: codes positive, the end item 0, a
 // literal byte b as -1 - b (its ones' complement).
 struct __attribute__((packed)) AdaptiveWorkRecord {
-    uint8_t codeWidth;
-    uint16_t widthLimit;
-    uint8_t flaggedMode;
-    uint16_t highestCode;
-    uint16_t firstByte;
-    int16_t previousCode;
-    int16_t currentCode;
-    uint16_t recyclePosition;
-    uint16_t stackDepth;
-    int16_t codeCount;
-    uint16_t historyIndex;
-    uint16_t markerSeen;
-    uint16_t pendingRepeats;
-    uint16_t lastByte;
+    uint8_t codeWidth;         // bits of a code's value now, 1 up to MAX_CODE_WIDTH
+    uint16_t widthLimit;       // the slot number at which the width grows (widthLimitFor)
+    uint8_t flaggedMode;       // 1: the flagged layout (a flag bit per item), 0: the shared one
+    uint16_t highestCode;      // the highest slot assigned in this member
+    uint16_t firstByte;        // the first byte of the current item's string
+    int16_t previousCode;      // the item before, the prefix of the next entry (0: none yet)
+    int16_t currentCode;       // the item in hand
+    uint16_t recyclePosition;  // where the next recycling search starts
+    uint16_t stackDepth;       // bytes of the item's string still on the decode stack
+    int16_t codeCount;         // codes among the latest ITEM_HISTORY_LENGTH items
+    uint16_t historyIndex;     // the history's slot for the next item
+    uint16_t markerSeen;       // the run-length stage: a marker waits for its count
+    uint16_t pendingRepeats;   // the run-length stage: copies of lastByte owed
+    uint16_t lastByte;         // the run-length stage: the latest plain byte
     // Between items: used low bits of the current byte. Inside a split value
     // the two swap roles: bitPosition holds the bits still needed and
-    // bitsToRead the bits gathered.
+    // bitsToRead the bits gathered (bitsStillNeeded, bitsGathered below).
     uint16_t bitPosition;
-    uint16_t flagBit;
-    uint16_t bitsToRead;
+    uint16_t flagBit;          // the item's flag bit (flagged layout): 1 a code, 0 a literal
+    uint16_t bitsToRead;       // the value's width: codeWidth, or 8 for a literal
 };
+
+// bitPosition and bitsToRead inside a split value (RESUME_MIDDLE_BYTE,
+// RESUME_HIGH_BITS), by what they hold there.
+inline unsigned bitsStillNeeded(const AdaptiveWorkRecord& w) { return w.bitPosition; }
+inline void setBitsStillNeeded(AdaptiveWorkRecord& w, unsigned bits) {
+    w.bitPosition = static_cast<uint16_t>(bits);
+}
+inline unsigned bitsGathered(const AdaptiveWorkRecord& w) { return w.bitsToRead; }
+inline void setBitsGathered(AdaptiveWorkRecord& w, unsigned bits) {
+    w.bitsToRead = static_cast<uint16_t>(bits);
+}
 
 struct __attribute__((packed)) AdaptiveState {
     AdaptiveWorkRecord work;
-    uint16_t resumePoint;
-    uint8_t decodeStack[ADAPTIVE_STACK_SIZE];
-    int16_t prefixTable[ADAPTIVE_SLOTS];
-    uint8_t suffixTable[ADAPTIVE_SLOTS];
-    uint8_t usageTable[ADAPTIVE_SLOTS];
-    uint8_t itemHistory[ITEM_HISTORY_LENGTH];
+    uint16_t resumePoint;                      // an AdaptiveMode: where the next call goes on
+    uint8_t decodeStack[ADAPTIVE_STACK_SIZE];  // a string, pushed from the top end down
+    int16_t prefixTable[ADAPTIVE_SLOTS];       // each entry's prefix item (a literal: negative)
+    uint8_t suffixTable[ADAPTIVE_SLOTS];       // each entry's last byte
+    uint8_t usageTable[ADAPTIVE_SLOTS];        // each entry's counter for recycling
+    uint8_t itemHistory[ITEM_HISTORY_LENGTH];  // 1 for each code among the latest items
 };
 
 static_assert(sizeof(AdaptiveWorkRecord) == 32);

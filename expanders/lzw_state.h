@@ -30,40 +30,62 @@ enum LzwMode : uint16_t {
     LZW_NEXT_CODE = 6,           // the next code is read (step R)
 };
 
+// How a call moves between the modes (* a resume point, where a call may
+// return 0 and the next one begins):
+//
+//   START* --------------------------------> CODE_READY*
+//   CODE_READY* -- no room ----------------> return (1 once the input is used
+//                                            up on the last chunk)
+//               -- fast path --------------> CODE_READY* | PROCESS_CODE |
+//                                            EMIT_STRING* | EMIT_REPEAT* |
+//                                            NEXT_CODE
+//               -- else -------------------> PROCESS_CODE
+//   PROCESS_CODE -- clear code ------------> NEXT_CODE
+//                -- damaged code or walk --> return 1
+//                -- string pushed ---------> EMIT_STRING*
+//   EMIT_STRING*, EMIT_REPEAT* -- room runs out --> EMIT_REPEAT* (copies
+//                                            owed) | EMIT_STRING* (bytes left)
+//                -- string out ------------> NEXT_CODE
+//   NEXT_CODE -- group cut off by the input, not the last chunk --> CARRY*
+//             -- last group of one byte or none --> return 1
+//             -- code read ----------------> CODE_READY*
+//   CARRY* -- group still short, not the last chunk --> CARRY*
+//          -- group complete (or the last chunk's rest) --> NEXT_CODE
+
 // The working variables, copied into the call's own storage at entry and
 // back before a return with 0.
 struct LzwWorkRecord {
-    uint16_t stackDepth;
-    uint16_t firstByte;
-    int16_t currentCode;
-    int16_t previousCode;
-    uint16_t lastByte;
-    uint8_t runLength;
-    uint16_t pendingRepeats;
-    uint16_t markerSeen;
-    int16_t codeWidth;
-    int16_t maxCode;
-    int16_t tableLimit;
-    int16_t groupBits;
-    int16_t bitOffset;
-    int16_t nextFree;
-    uint16_t groupBytes;
-    const uint8_t* readPointer;
-    const uint8_t* nextGroup;
+    uint16_t stackDepth;       // bytes of the current string still on the decode stack
+    uint16_t firstByte;        // the first byte of the string decoded last
+    int16_t currentCode;       // the code in hand
+    int16_t previousCode;      // the code before it, the prefix of the next entry
+    uint16_t lastByte;         // the run-length stage: the latest plain byte
+    uint8_t runLength;         // 1 for method 8: strings go through the run-length stage
+    uint16_t pendingRepeats;   // the run-length stage: copies of lastByte owed
+    uint16_t markerSeen;       // the run-length stage: a marker waits for its count
+    int16_t codeWidth;         // bits per code now, 9 up to maxWidth
+    int16_t maxCode;           // past this entry the width grows (tableLimit at maxWidth)
+    int16_t tableLimit;        // 1 << maxWidth: no entry is made from here on
+    int16_t groupBits;         // codes start below this bit of the group (0: a new group next)
+    int16_t bitOffset;         // where the next code starts in the group, in bits
+    int16_t nextFree;          // the entry the next code makes
+    uint16_t groupBytes;       // the group's bytes in the input, counted once the next begins
+    const uint8_t* readPointer;  // the byte of the group that the next code starts in
+    const uint8_t* nextGroup;    // where the next group begins in the input
 };
 
 struct LzwState {
     LzwWorkRecord work;
-    uint16_t resumePoint;
-    uint16_t prefixTable[LZW_TABLE_SIZE];
-    uint8_t suffixTable[LZW_TABLE_SIZE];
+    uint16_t resumePoint;                   // an LzwMode: where the next call goes on
+    uint16_t prefixTable[LZW_TABLE_SIZE];  // each entry's prefix code (a byte: itself)
+    uint8_t suffixTable[LZW_TABLE_SIZE];   // each entry's last byte
     // A string is pushed from the top end down, last byte first, so that it
     // lies in order at decodeStack[LZW_STACK_SIZE - stackDepth] and goes out
     // as one block.
     uint8_t decodeStack[LZW_STACK_SIZE];
-    uint8_t carryBytes[LZW_CARRY_SIZE];
-    uint16_t carryCount;
-    uint16_t maxWidth;
+    uint8_t carryBytes[LZW_CARRY_SIZE];  // a group cut off by the end of a call's input
+    uint16_t carryCount;                  // its bytes so far
+    uint16_t maxWidth;                    // the member's widest code (method 8: its width byte)
     // 0 while every entry of the member has a prefix below its own code, so
     // that every walk ends at a byte within the stack's size and the fast
     // path may walk without checks. Set for good once a damaged stream makes

@@ -7,9 +7,9 @@ namespace vx {
 
 // Three words in the data area, alive for the whole run.
 struct RunLengthState {
-    uint16_t markerSeen;
-    uint16_t lastByte;
-    uint16_t pendingRepeats;
+    uint16_t markerSeen;      // a marker was taken, its count not yet
+    uint16_t lastByte;        // the latest plain byte, which a repeat copies
+    uint16_t pendingRepeats;  // copies owed, written first at the next call
 };
 
 extern RunLengthState runLengthState;

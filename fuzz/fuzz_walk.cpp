@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <string>
 
 #include "console/exit_code.h"
 #include "driver/extraction_context.h"
@@ -40,7 +39,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::filesystem::current_path(scratchDir);
     for (const auto& entry : std::filesystem::directory_iterator(".")) {
-        const std::string name = entry.path().filename().string();
         std::filesystem::remove_all(entry.path());
     }
     FILE* own = std::fopen("VELDORAX.EXE", "wb");

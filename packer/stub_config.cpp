@@ -17,14 +17,6 @@ std::optional<size_t> findConfigBlock(std::span<const uint8_t> image) {
     return offset;
 }
 
-std::optional<ConfigBlock> readStubConfig(std::span<const uint8_t> image) {
-    const auto offset = findConfigBlock(image);
-    if (!offset) return std::nullopt;
-    ConfigBlock block;
-    std::memcpy(&block, image.data() + *offset, sizeof block);
-    return block;
-}
-
 std::string patchStubConfig(std::span<uint8_t> image, uint32_t archiveStart,
                             std::string_view ownFileName) {
     if (ownFileName.size() >= MEMBER_NAME_SIZE) {

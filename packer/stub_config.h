@@ -15,9 +15,6 @@ namespace vx::pack {
 // the signature is missing or occurs more than once.
 std::optional<size_t> findConfigBlock(std::span<const uint8_t> image);
 
-// The block's values as they stand in image.
-std::optional<ConfigBlock> readStubConfig(std::span<const uint8_t> image);
-
 // Writes archiveStart and ownFileName (at most 12 characters) into image.
 // Returns an error message, or an empty string on success.
 std::string patchStubConfig(std::span<uint8_t> image, uint32_t archiveStart,
