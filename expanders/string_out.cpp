@@ -25,17 +25,20 @@ StringSent sendStretches(const uint8_t* p, const uint8_t* end, uint8_t* out, uns
     if (pendingRepeats != 0) repeat(pendingRepeats);
     while (p != end && out != outEnd) {
         const auto room = static_cast<unsigned>(outEnd - out);
-        if (markerSeen != 0) {
-            const unsigned count = *p++;
+        if (markerSeen != 0 || *p == REPEAT_MARKER) {
+            // A marker writes nothing, so the room still takes its count,
+            // which is read at once when it is there.
+            if (markerSeen == 0 && ++p == end) {
+                markerSeen = 1;
+                break;
+            }
             markerSeen = 0;
+            const unsigned count = *p++;
             if (count == 0) {
                 *out++ = REPEAT_MARKER;
             } else {
                 repeat(count - 1);
             }
-        } else if (*p == REPEAT_MARKER) {
-            markerSeen = 1;
-            ++p;
         } else {
             // Plain bytes up to the next marker, as far as the room takes
             // them, in one copy; each of them would have become lastByte.
