@@ -171,8 +171,11 @@ private:
 }  // namespace
 
 std::vector<uint8_t> packMethod10(std::span<const uint8_t> data, AdaptiveEncoderStats* stats) {
+    return packMethod10FromRuns(encodeRunLength(data), stats);
+}
+
+std::vector<uint8_t> packMethod10FromRuns(std::span<const uint8_t> runs, AdaptiveEncoderStats* stats) {
     AdaptiveEncoderStats counted;
-    const std::vector<uint8_t> runs = encodeRunLength(data);
     auto dictionary = std::make_unique<AdaptiveDictionary>(counted);
     BitWriter bits;
     for (size_t at = 0; at < runs.size();) {

@@ -19,5 +19,8 @@ struct AdaptiveEncoderStats {
 // The packed bytes of a method-10 member holding data, end item included.
 std::vector<uint8_t> packMethod10(std::span<const uint8_t> data,
                                   AdaptiveEncoderStats* stats = nullptr);
+// The same from data already run-length coded (encodeRunLength).
+std::vector<uint8_t> packMethod10FromRuns(std::span<const uint8_t> runs,
+                                          AdaptiveEncoderStats* stats = nullptr);
 
 }  // namespace vx::pack

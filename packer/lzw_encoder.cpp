@@ -1,5 +1,6 @@
 #include "packer/lzw_encoder.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "expanders/lzw_expander.h"
@@ -41,73 +42,106 @@ struct DecoderCounters {
 };
 
 // Writes codes into groups of eight, each group as many bytes as its codes
-// are bits wide.
+// are bits wide, through a 64-bit accumulator.
 class GroupWriter {
 public:
-    explicit GroupWriter(std::vector<uint8_t>& out) : out_(out) {}
+    // expectedBytes: room to make at first.
+    GroupWriter(std::vector<uint8_t>& out, size_t expectedBytes) : out_(out) {
+        out_.resize(expectedBytes + ROOM);
+        at_ = out_.data();
+    }
 
     void put(unsigned code, unsigned width) {
-        if (codesInGroup_ == 0) {
-            groupStart_ = out_.size();
-            groupWidth_ = width;
-            out_.resize(out_.size() + width, 0);
-        }
-        size_t bit = groupStart_ * 8 + size_t{codesInGroup_} * groupWidth_;
-        for (unsigned i = 0; i < width; ++i, ++bit) {
-            if ((code >> i) & 1) out_[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
-        }
+        // A code with the padding of its group never needs more than ROOM.
+        if (static_cast<size_t>(out_.data() + out_.size() - at_) < ROOM) grow();
+        if (codesInGroup_ == 0) groupWidth_ = width;
+        pending_ |= uint64_t{code} << used_;
+        used_ += width;
+        if (used_ >= 32) flushWhole();
         if (++codesInGroup_ == GROUP_CODES) codesInGroup_ = 0;
     }
-    // The decoder skips the rest of the group after a clear code or a width change.
-    void endGroup() { codesInGroup_ = 0; }
+    // The decoder skips the rest of the group after a clear code or a width
+    // change: the group keeps its full length, padded with zero bits.
+    void endGroup() {
+        if (codesInGroup_ == 0) return;
+        skipBits(size_t{GROUP_CODES - codesInGroup_} * groupWidth_);
+        codesInGroup_ = 0;
+    }
     bool inGroup() const { return codesInGroup_ != 0; }
     // The last group keeps only the bytes its codes reach: the decoder reads
     // every code that fits whole in the bytes it gets, and ceil(k·w/8) bytes
     // leave fewer than w bits of padding, so no further code fits.
     void finish() {
-        if (codesInGroup_ == 0) return;
-        out_.resize(groupStart_ + (size_t{codesInGroup_} * groupWidth_ + 7) / 8);
+        flushWhole();
+        if (used_ != 0) *at_++ = static_cast<uint8_t>(pending_);
+        pending_ = 0;
+        used_ = 0;
         codesInGroup_ = 0;
+        out_.resize(static_cast<size_t>(at_ - out_.data()));
     }
 
 private:
+    static constexpr size_t ROOM = 64;
+
+    void grow() {
+        const auto written = static_cast<size_t>(at_ - out_.data());
+        out_.resize(out_.size() * 2);
+        at_ = out_.data() + written;
+    }
+    void flushWhole() {
+        while (used_ >= 8) {
+            *at_++ = static_cast<uint8_t>(pending_);
+            pending_ >>= 8;
+            used_ -= 8;
+        }
+    }
+    void skipBits(size_t bits) {
+        while (bits != 0) {
+            const auto step = static_cast<unsigned>(std::min<size_t>(bits, 32));
+            used_ += step;
+            bits -= step;
+            flushWhole();
+        }
+    }
+
     std::vector<uint8_t>& out_;
-    size_t groupStart_ = 0;
+    uint8_t* at_;
+    uint64_t pending_ = 0;
+    unsigned used_ = 0;
     unsigned groupWidth_ = 9;
     unsigned codesInGroup_ = 0;
 };
 
-// Entries (prefix code, byte) -> code in open addressing; a clear only bumps
-// the generation, so it costs nothing.
+// Entries (prefix code, byte) -> code in open addressing, at most 8,192 of
+// them in 16,384 slots; the slot that a failed search ends on is where that
+// string's entry goes.
 class Dictionary {
 public:
-    int find(unsigned prefix, uint8_t byte) const {
-        const uint32_t key = (prefix << 8) | byte;
-        for (uint32_t slot = hash(key);; slot = (slot + 1) & MASK) {
+    Dictionary() : slots_(SIZE) {}
+
+    // The entry's code, or -1 with slot set to where it would go.
+    int find(unsigned prefix, uint8_t byte, uint32_t& slot) const {
+        const uint32_t key = ((prefix << 8) | byte) + 1;
+        for (slot = hash(key);; slot = (slot + 1) & MASK) {
             const Slot& s = slots_[slot];
-            if (s.generation != generation_) return -1;
             if (s.key == key) return s.code;
+            if (s.key == 0) return -1;
         }
     }
-    void add(unsigned prefix, uint8_t byte, unsigned code) {
-        const uint32_t key = (prefix << 8) | byte;
-        uint32_t slot = hash(key);
-        while (slots_[slot].generation == generation_) slot = (slot + 1) & MASK;
-        slots_[slot] = {key, static_cast<uint16_t>(code), generation_};
+    void add(uint32_t slot, unsigned prefix, uint8_t byte, unsigned code) {
+        slots_[slot] = {((prefix << 8) | byte) + 1, static_cast<uint32_t>(code)};
     }
-    void clear() { ++generation_; }
+    void clear() { std::fill(slots_.begin(), slots_.end(), Slot{}); }
 
 private:
-    static constexpr uint32_t SIZE = 1u << 15;  // at most 8,192 entries: load stays low
+    static constexpr uint32_t SIZE = 1u << 14;
     static constexpr uint32_t MASK = SIZE - 1;
     struct Slot {
-        uint32_t key = 0;
-        uint16_t code = 0;
-        uint32_t generation = 0;
+        uint32_t key = 0;  // (prefix << 8 | byte) + 1; 0 when free
+        uint32_t code = 0;
     };
-    static uint32_t hash(uint32_t key) { return (key * 2654435761u) >> 17; }
-    std::vector<Slot> slots_ = std::vector<Slot>(SIZE);
-    uint32_t generation_ = 1;
+    static uint32_t hash(uint32_t key) { return (key * 2654435761u) >> 18; }
+    std::vector<Slot> slots_;
 };
 
 // When to start the dictionary afresh. Once it is full, the input is looked
@@ -160,8 +194,7 @@ std::vector<uint8_t> encodeLzwWith(std::span<const uint8_t> data, unsigned maxWi
     if (maxWidth > MAX_WIDTH) throw std::invalid_argument("LZW code width above 13");
     LzwEncodeStats counted;
     std::vector<uint8_t> out;
-    out.reserve(data.size() / 2 + 16);
-    GroupWriter writer(out);
+    GroupWriter writer(out, data.size() / 2);
     DecoderCounters counters(maxWidth);
     Dictionary dictionary;
     ClearMonitor monitor(rule);
@@ -176,10 +209,11 @@ std::vector<uint8_t> encodeLzwWith(std::span<const uint8_t> data, unsigned maxWi
 
     const size_t size = data.size();
     size_t at = 0;
+    uint32_t slot = 0;
     while (at < size) {
         unsigned code = data[at++];
         while (at < size) {
-            const int longer = dictionary.find(code, data[at]);
+            const int longer = dictionary.find(code, data[at], slot);
             if (longer < 0) break;
             code = static_cast<unsigned>(longer);
             ++at;
@@ -189,9 +223,9 @@ std::vector<uint8_t> encodeLzwWith(std::span<const uint8_t> data, unsigned maxWi
         if (counters.afterCode()) writer.endGroup();
         if (at == size) break;
         // The decoder makes this entry at the next code: this code followed
-        // by the first byte of the next string.
+        // by the first byte of the next string, whose search ended on slot.
         if (!counters.full()) {
-            dictionary.add(code, data[at], counters.nextFree);
+            dictionary.add(slot, code, data[at], counters.nextFree);
             continue;
         }
         if (maxWidth >= 9 && monitor.shouldClear(at, bits)) {
@@ -218,8 +252,13 @@ std::vector<uint8_t> encodeLzw(std::span<const uint8_t> data, unsigned maxWidth,
 
 std::vector<uint8_t> packMethod8(std::span<const uint8_t> data, unsigned maxWidth) {
     if (maxWidth > MAX_WIDTH) throw std::invalid_argument("LZW code width above 13");
+    return packMethod8FromRuns(encodeRunLength(data), maxWidth);
+}
+
+std::vector<uint8_t> packMethod8FromRuns(std::span<const uint8_t> runs, unsigned maxWidth) {
+    if (maxWidth > MAX_WIDTH) throw std::invalid_argument("LZW code width above 13");
     std::vector<uint8_t> packed{static_cast<uint8_t>(maxWidth)};
-    const std::vector<uint8_t> codes = encodeLzw(encodeRunLength(data), maxWidth);
+    const std::vector<uint8_t> codes = encodeLzw(runs, maxWidth);
     packed.insert(packed.end(), codes.begin(), codes.end());
     return packed;
 }

@@ -30,6 +30,9 @@ std::vector<uint8_t> encodeLzw(std::span<const uint8_t> data, unsigned maxWidth,
 
 // Method 8: the width byte, then the LZW code stream of the run-length coded data.
 std::vector<uint8_t> packMethod8(std::span<const uint8_t> data, unsigned maxWidth = 12);
+// The same from data already run-length coded (encodeRunLength), which
+// several trials then share.
+std::vector<uint8_t> packMethod8FromRuns(std::span<const uint8_t> runs, unsigned maxWidth);
 
 // Method 9: LZW with codes of at most 13 bits, no run-length stage.
 std::vector<uint8_t> packMethod9(std::span<const uint8_t> data);

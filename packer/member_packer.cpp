@@ -35,9 +35,14 @@ struct Job {
     unsigned width;  // method 8 only
 };
 
-std::vector<uint8_t> run(const Job& job, std::span<const uint8_t> data) {
-    if (job.method == METHOD_LZW_RLE) return packMethod8(data, job.width);
-    return packWithMethod(job.method, data);
+// runs: data run-length coded, which methods 3, 8 and 10 all start from.
+std::vector<uint8_t> run(const Job& job, std::span<const uint8_t> data, std::span<const uint8_t> runs) {
+    switch (job.method) {
+        case METHOD_RUN_LENGTH: return {runs.begin(), runs.end()};
+        case METHOD_LZW_RLE: return packMethod8FromRuns(runs, job.width);
+        case METHOD_ADAPTIVE: return packMethod10FromRuns(runs);
+        default: return packWithMethod(job.method, data);
+    }
 }
 
 std::vector<Job> jobsFor(MethodChoice choice) {
@@ -78,13 +83,19 @@ std::vector<uint8_t> packWithMethod(uint8_t method, std::span<const uint8_t> dat
 
 std::vector<PackedMember> packCandidates(std::span<const uint8_t> data, MethodChoice choice) {
     const std::vector<Job> jobs = jobsFor(choice);
+    const bool needRuns = std::any_of(jobs.begin(), jobs.end(), [](const Job& job) {
+        return job.method == METHOD_RUN_LENGTH || job.method == METHOD_LZW_RLE || job.method == METHOD_ADAPTIVE;
+    });
+    const std::vector<uint8_t> runs = needRuns ? encodeRunLength(data) : std::vector<uint8_t>{};
     std::vector<PackedMember> candidates;
     if (data.size() < CONCURRENT_FROM) {
-        for (const Job& job : jobs) candidates.push_back({job.method, run(job, data)});
+        for (const Job& job : jobs) candidates.push_back({job.method, run(job, data, runs)});
     } else {
         std::vector<std::future<std::vector<uint8_t>>> results;
+        const std::span<const uint8_t> shared(runs);
         for (const Job& job : jobs) {
-            results.push_back(std::async(std::launch::async, [job, data] { return run(job, data); }));
+            results.push_back(
+                std::async(std::launch::async, [job, data, shared] { return run(job, data, shared); }));
         }
         for (size_t i = 0; i < jobs.size(); ++i) {
             candidates.push_back({jobs[i].method, results[i].get()});
