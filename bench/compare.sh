@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # bench/compare.sh BUILD: times the stub, as a whole process, extracting each
 # method from self-extracting files that vxpack builds, against the tools a
-# user would otherwise reach for on the same data, and prints one table.
+# user would otherwise reach for on the same data, and prints one table; then
+# times vxpack packing each data set against compress and gzip (CPU time and
+# peak memory), and packing them all as one folder (wall time).
 #
 #   BUILD        the build folder that holds veldorax, vxpack and bench/vxbenchdata
 #   SIZE=N       bytes per data set (default 4 MiB; five sets, about 20 MB)
@@ -10,6 +12,8 @@
 #   ROUNDS=N     rounds the runs are spread over (default 5)
 #   STAT=min     compare the fastest runs instead of the medians, which other
 #                work on a shared machine disturbs less
+#   PACK_RUNS=N  runs per packing command; the fastest counts (default 5)
+#   PART=pack    only the packing; PART=extract only the extraction
 #   BEFORE=DIR   another build folder, say of an earlier commit: its stub is
 #                timed in the same rounds on the same data, and the table
 #                gains its time and the ratio of this build's to it
@@ -72,7 +76,9 @@ echo "== Making the data sets ($size bytes each): $data_sets"
 
 upper() { echo "$1" | tr a-z A-Z; }
 
-echo "== Packing"
+part=${PART:-all}
+if [ "$part" != pack ]; then
+echo "== Packing the self-extracting files"
 for data in $data_sets; do
     file=$(upper "$data").DAT
     for method in $methods; do
@@ -235,3 +241,86 @@ echo
 echo "Times are the ${stat} of $((per_round * rounds)) runs over $rounds rounds in ms; ratio = stub / reference; peak = the stub's maximum resident set."
 [ -n "$before" ] && echo "before_ms: the stub of $before on the same data; vs_bef = stub / before."
 echo "Targets (ratio and peak under 4096 KiB) met in $met of $checked cases.${failures:+ Missed (*):$failures}"
+
+fi
+[ "$part" = extract ] && exit 0
+
+# Packing. CPU time (user + system) of the fastest of PACK_RUNS runs, and the
+# largest resident set of them; vxpack's check of every packing (an expansion
+# by the extractor's own code) counts as part of its packing.
+pack_runs=${PACK_RUNS:-5}
+# Prints "cpu_ms peak_KiB" for the command.
+cpu_of() {
+    local best="" peak=0 line
+    for _ in $(seq "$pack_runs"); do
+        line=$(/usr/bin/time -f '%U %S %M' sh -c "$1" 2>&1 > /dev/null | tail -1)
+        best=$(awk -v l="$line" -v b="$best" 'BEGIN {
+            split(l, f, " "); t = (f[1] + f[2]) * 1000
+            if (b == "" || t < b) b = t
+            printf "%.0f", b }')
+        peak=$(awk -v l="$line" -v p="$peak" 'BEGIN { split(l, f, " "); print (f[3] > p ? f[3] : p) }')
+    done
+    echo "$best $peak"
+}
+
+echo
+echo "== Packing (CPU time, the fastest of $pack_runs runs)"
+printf '%-7s %-8s %9s %9s %9s  %-13s %8s %6s %7s\n' \
+    data packer packed cpu_ms peak_KiB reference ref_ms ratio target
+pack_met=0
+pack_checked=0
+pack_missed=""
+for data in $data_sets; do
+    file=$(upper "$data").DAT
+    read -r b12 _ <<< "$(cpu_of "compress -b12 -c '$inputs/$file'")"
+    read -r b13 _ <<< "$(cpu_of "compress -b13 -c '$inputs/$file'")"
+    read -r gz6 _ <<< "$(cpu_of "gzip -6 -c '$inputs/$file'")"
+    for method in 8 9 10 auto; do
+        out=$work/pack-$method-$data.arc
+        read -r cpu peak <<< "$(cpu_of "cd '$inputs' && '$build/vxpack' create --bare '$out' --method $method $file")"
+        case $method in
+            8) reference="compress -b12"; ref=$b12; target=1.2 ;;
+            9) reference="compress -b13"; ref=$b13; target=1.0 ;;
+            10) reference="compress -b13"; ref=$b13; target=2.0 ;;
+            auto) reference="gzip -6"; ref=$gz6; target=- ;;
+        esac
+        ratio=$(awk -v a="$cpu" -v b="$ref" 'BEGIN {printf "%.2f", a / (b > 0 ? b : 1)}')
+        verdict=""
+        if [ "$target" != - ]; then
+            pack_checked=$((pack_checked + 1))
+            if awk -v r="$ratio" -v t="$target" 'BEGIN {exit !(r <= t)}'; then
+                pack_met=$((pack_met + 1))
+            else
+                verdict=" *"
+                pack_missed="$pack_missed m$method/$data"
+            fi
+        fi
+        printf '%-7s %-8s %9s %9s %9s  %-13s %8s %6s %7s%s\n' "$data" "m$method" "$(stat -c %s "$out")" \
+            "$cpu" "$peak" "$reference" "$ref" "$ratio" "<=$target" "$verdict"
+    done
+    printf '%-7s %-8s %9s %9s\n' "$data" "b12" "$(compress -b12 -c "$inputs/$file" | wc -c)" "$b12"
+    printf '%-7s %-8s %9s %9s\n' "$data" "b13" "$(compress -b13 -c "$inputs/$file" | wc -c)" "$b13"
+    printf '%-7s %-8s %9s %9s\n' "$data" "gzip-6" "$(gzip -6 -c "$inputs/$file" | wc -c)" "$gz6"
+done
+echo "Packing targets (CPU-time ratio) met in $pack_met of $pack_checked cases.${pack_missed:+ Missed (*):$pack_missed}"
+
+# All the data sets as one folder: vxpack's automatic choice against gzip -6
+# of the same files, in wall time (vxpack may use both cores).
+all_files=""
+for data in $data_sets; do all_files="$all_files $(upper "$data").DAT"; done
+if ! hyperfine --style basic --warmup 1 --runs "$pack_runs" --export-json "$work/pack-folder.json" \
+        -n vxpack-auto "cd '$inputs' && '$build/vxpack' create --bare '$work/folder.arc' $all_files" \
+        -n gzip-6 "cd '$inputs' && gzip -6 -c $all_files > '$work/folder.gz'" > "$work/pack-folder.log" 2>&1; then
+    cat "$work/pack-folder.log" >&2
+    exit 1
+fi
+folder_ms() {
+    awk -v name="\"$1\"" '
+        /"command":/ { gsub(/,$/, "", $2); current = $2 }
+        /"median":/ && current == name { gsub(/,/, "", $2); printf "%.0f", $2 * 1000 }' "$work/pack-folder.json"
+}
+vx_ms=$(folder_ms vxpack-auto)
+gz_ms=$(folder_ms gzip-6)
+echo "Mixed folder, wall time (median of $pack_runs): vxpack --method auto $vx_ms ms, gzip -6 $gz_ms ms," \
+    "ratio $(awk -v a="$vx_ms" -v b="$gz_ms" 'BEGIN {printf "%.2f", a / b}') (target <= 2.0);" \
+    "sizes $(stat -c %s "$work/folder.arc") and $(stat -c %s "$work/folder.gz") bytes"
