@@ -174,11 +174,19 @@ std::vector<uint8_t> packMethod10(std::span<const uint8_t> data, AdaptiveEncoder
     return packMethod10FromRuns(encodeRunLength(data), stats);
 }
 
-std::vector<uint8_t> packMethod10FromRuns(std::span<const uint8_t> runs, AdaptiveEncoderStats* stats) {
+std::vector<uint8_t> packMethod10FromRuns(std::span<const uint8_t> runs, AdaptiveEncoderStats* stats,
+                                          std::atomic<size_t>* position) {
     AdaptiveEncoderStats counted;
     auto dictionary = std::make_unique<AdaptiveDictionary>(counted);
     BitWriter bits;
+    // Input bytes between two reports of the position.
+    constexpr size_t PROGRESS_STEP = size_t{1} << 16;
+    size_t nextReport = PROGRESS_STEP;
     for (size_t at = 0; at < runs.size();) {
+        if (position != nullptr && at >= nextReport) {
+            position->store(at, std::memory_order_relaxed);
+            nextReport = at + PROGRESS_STEP;
+        }
         const auto match = dictionary->longestMatch(runs, at);
         dictionary->writeItem(match.item, runs[at], bits);
         at += match.length;

@@ -2,6 +2,7 @@
 // against a dictionary that follows the expander's own step for step.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -19,8 +20,10 @@ struct AdaptiveEncoderStats {
 // The packed bytes of a method-10 member holding data, end item included.
 std::vector<uint8_t> packMethod10(std::span<const uint8_t> data,
                                   AdaptiveEncoderStats* stats = nullptr);
-// The same from data already run-length coded (encodeRunLength).
+// The same from data already run-length coded (encodeRunLength); position,
+// when given, follows how far into runs the packing has come.
 std::vector<uint8_t> packMethod10FromRuns(std::span<const uint8_t> runs,
-                                          AdaptiveEncoderStats* stats = nullptr);
+                                          AdaptiveEncoderStats* stats = nullptr,
+                                          std::atomic<size_t>* position = nullptr);
 
 }  // namespace vx::pack

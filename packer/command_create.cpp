@@ -194,7 +194,8 @@ void nameMembers(std::vector<Item>& items, const std::optional<std::string>& own
 std::pair<MemberHeader, std::vector<uint8_t>> packMember(const Item& item,
                                                         std::span<const uint8_t> data,
                                                         ArchiveTester& tester,
-                                                        ProgressLine& progress) {
+                                                        ProgressLine& progress,
+                                                        const ProgressReport& report) {
     bool clamped = false;
     const DosStamp stamp = dosStampOf(item.input.modified, &clamped);
     if (clamped) {
@@ -202,7 +203,7 @@ std::pair<MemberHeader, std::vector<uint8_t>> packMember(const Item& item,
         std::fprintf(stderr, "vxpack: %s: its date lies outside 1980-2107, the years DOS can hold; stored as %s\n",
                      quotedName(item.path).c_str(), formatDosStamp(stamp.date, stamp.time).c_str());
     }
-    for (PackedMember& candidate : packCandidates(data, item.method)) {
+    for (PackedMember& candidate : packCandidates(data, item.method, report)) {
         const MemberHeader header = makeMemberHeader(item.memberName, candidate.method, data,
                                                      candidate.packed, stamp.date, stamp.time);
         const RunLengthState before = tester.runLengthSnapshot();
@@ -276,11 +277,16 @@ int runCreate(const std::vector<std::string>& arguments, const BuiltInStubs& bui
         if (item.isText) {
             record.addText(item.text);
         } else {
-            const unsigned percent =
-                totalBytes == 0 ? 100 : static_cast<unsigned>(doneBytes * 100 / totalBytes);
-            progress.show("packing " + item.path.string() + "  " + std::to_string(percent) + "%");
+            // The share of all the input packed, moving within a large file.
+            const auto show = [&](double share) {
+                const auto done = static_cast<double>(doneBytes) + share * static_cast<double>(item.input.size);
+                const unsigned percent =
+                    totalBytes == 0 ? 100 : static_cast<unsigned>(done * 100 / static_cast<double>(totalBytes));
+                progress.show("packing " + terminalSafe(item.path.string()) + "  " + std::to_string(percent) + "%");
+            };
+            show(0);
             const std::vector<uint8_t> data = readInput(item.input);
-            const auto [header, packed] = packMember(item, data, tester, progress);
+            const auto [header, packed] = packMember(item, data, tester, progress, show);
             record.addMember(header, packed);
             doneBytes += item.input.size;
             ++members;

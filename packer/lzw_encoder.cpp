@@ -11,6 +11,8 @@ namespace {
 
 constexpr unsigned MAX_WIDTH = 13;
 constexpr unsigned GROUP_CODES = 8;
+// Input bytes between two reports of the position.
+constexpr size_t PROGRESS_STEP = size_t{1} << 16;
 
 // The decoder's counters, kept in step with it code by code, so that every
 // code is written at the width the decoder will read it with.
@@ -190,7 +192,7 @@ private:
 };
 
 std::vector<uint8_t> encodeLzwWith(std::span<const uint8_t> data, unsigned maxWidth,
-                                   ClearRule rule, LzwEncodeStats* stats) {
+                                   ClearRule rule, LzwEncodeStats* stats, std::atomic<size_t>* position) {
     if (maxWidth > MAX_WIDTH) throw std::invalid_argument("LZW code width above 13");
     LzwEncodeStats counted;
     std::vector<uint8_t> out;
@@ -210,7 +212,12 @@ std::vector<uint8_t> encodeLzwWith(std::span<const uint8_t> data, unsigned maxWi
     const size_t size = data.size();
     size_t at = 0;
     uint32_t slot = 0;
+    size_t nextReport = PROGRESS_STEP;
     while (at < size) {
+        if (position != nullptr && at >= nextReport) {
+            position->store(at, std::memory_order_relaxed);
+            nextReport = at + PROGRESS_STEP;
+        }
         unsigned code = data[at++];
         while (at < size) {
             const int longer = dictionary.find(code, data[at], slot);
@@ -246,8 +253,8 @@ std::vector<uint8_t> encodeLzwWith(std::span<const uint8_t> data, unsigned maxWi
 }  // namespace
 
 std::vector<uint8_t> encodeLzw(std::span<const uint8_t> data, unsigned maxWidth,
-                               LzwEncodeStats* stats) {
-    return encodeLzwWith(data, maxWidth, ClearRule{}, stats);
+                               LzwEncodeStats* stats, std::atomic<size_t>* position) {
+    return encodeLzwWith(data, maxWidth, ClearRule{}, stats, position);
 }
 
 std::vector<uint8_t> packMethod8(std::span<const uint8_t> data, unsigned maxWidth) {
@@ -255,16 +262,17 @@ std::vector<uint8_t> packMethod8(std::span<const uint8_t> data, unsigned maxWidt
     return packMethod8FromRuns(encodeRunLength(data), maxWidth);
 }
 
-std::vector<uint8_t> packMethod8FromRuns(std::span<const uint8_t> runs, unsigned maxWidth) {
+std::vector<uint8_t> packMethod8FromRuns(std::span<const uint8_t> runs, unsigned maxWidth,
+                                         std::atomic<size_t>* position) {
     if (maxWidth > MAX_WIDTH) throw std::invalid_argument("LZW code width above 13");
     std::vector<uint8_t> packed{static_cast<uint8_t>(maxWidth)};
-    const std::vector<uint8_t> codes = encodeLzw(runs, maxWidth);
+    const std::vector<uint8_t> codes = encodeLzw(runs, maxWidth, nullptr, position);
     packed.insert(packed.end(), codes.begin(), codes.end());
     return packed;
 }
 
-std::vector<uint8_t> packMethod9(std::span<const uint8_t> data) {
-    return encodeLzw(data, MAX_WIDTH);
+std::vector<uint8_t> packMethod9(std::span<const uint8_t> data, std::atomic<size_t>* position) {
+    return encodeLzw(data, MAX_WIDTH, nullptr, position);
 }
 
 }  // namespace vx::pack

@@ -1,6 +1,8 @@
 #include "packer/member_packer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -27,6 +29,9 @@ constexpr unsigned WIDEST_WIDTH = 13;
 // Below this, packing is too quick to be worth threads.
 constexpr size_t CONCURRENT_FROM = 256 * 1024;
 
+// How often a progress report is made while jobs run.
+constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(200);
+
 // Kept beyond the smallest, in case it fails its check.
 constexpr size_t SPARE_CANDIDATES = 2;
 
@@ -35,12 +40,22 @@ struct Job {
     unsigned width;  // method 8 only
 };
 
-// runs: data run-length coded, which methods 3, 8 and 10 all start from.
-std::vector<uint8_t> run(const Job& job, std::span<const uint8_t> data, std::span<const uint8_t> runs) {
+// What a job packs: data run-length coded (runs), which methods 3, 8 and 10
+// start from, or data itself.
+std::span<const uint8_t> inputOf(const Job& job, std::span<const uint8_t> data, std::span<const uint8_t> runs) {
+    const bool fromRuns = job.method == METHOD_RUN_LENGTH || job.method == METHOD_LZW_RLE ||
+                          job.method == METHOD_ADAPTIVE;
+    return fromRuns ? runs : data;
+}
+
+// position follows how far into its input the job has come.
+std::vector<uint8_t> run(const Job& job, std::span<const uint8_t> data, std::span<const uint8_t> runs,
+                         std::atomic<size_t>* position) {
     switch (job.method) {
         case METHOD_RUN_LENGTH: return {runs.begin(), runs.end()};
-        case METHOD_LZW_RLE: return packMethod8FromRuns(runs, job.width);
-        case METHOD_ADAPTIVE: return packMethod10FromRuns(runs);
+        case METHOD_LZW_RLE: return packMethod8FromRuns(runs, job.width, position);
+        case METHOD_LZW: return packMethod9(data, position);
+        case METHOD_ADAPTIVE: return packMethod10FromRuns(runs, nullptr, position);
         default: return packWithMethod(job.method, data);
     }
 }
@@ -81,7 +96,8 @@ std::vector<uint8_t> packWithMethod(uint8_t method, std::span<const uint8_t> dat
     }
 }
 
-std::vector<PackedMember> packCandidates(std::span<const uint8_t> data, MethodChoice choice) {
+std::vector<PackedMember> packCandidates(std::span<const uint8_t> data, MethodChoice choice,
+                                         const ProgressReport& report) {
     const std::vector<Job> jobs = jobsFor(choice);
     const bool needRuns = std::any_of(jobs.begin(), jobs.end(), [](const Job& job) {
         return job.method == METHOD_RUN_LENGTH || job.method == METHOD_LZW_RLE || job.method == METHOD_ADAPTIVE;
@@ -89,15 +105,31 @@ std::vector<PackedMember> packCandidates(std::span<const uint8_t> data, MethodCh
     const std::vector<uint8_t> runs = needRuns ? encodeRunLength(data) : std::vector<uint8_t>{};
     std::vector<PackedMember> candidates;
     if (data.size() < CONCURRENT_FROM) {
-        for (const Job& job : jobs) candidates.push_back({job.method, run(job, data, runs)});
+        for (const Job& job : jobs) candidates.push_back({job.method, run(job, data, runs, nullptr)});
     } else {
         std::vector<std::future<std::vector<uint8_t>>> results;
+        std::vector<std::atomic<size_t>> positions(jobs.size());
         const std::span<const uint8_t> shared(runs);
-        for (const Job& job : jobs) {
-            results.push_back(
-                std::async(std::launch::async, [job, data, shared] { return run(job, data, shared); }));
-        }
         for (size_t i = 0; i < jobs.size(); ++i) {
+            results.push_back(std::async(std::launch::async, [job = jobs[i], data, shared, at = &positions[i]] {
+                return run(job, data, shared, at);
+            }));
+        }
+        // The share of all the jobs' work done, while they run.
+        const auto share = [&] {
+            double done = 0;
+            for (size_t i = 0; i < jobs.size(); ++i) {
+                const size_t length = inputOf(jobs[i], data, shared).size();
+                // A result already taken leaves its future without one.
+                const bool finished = !results[i].valid() ||
+                                      results[i].wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+                done += finished || length == 0 ? 1.0
+                                                : double(positions[i].load(std::memory_order_relaxed)) / double(length);
+            }
+            return done / double(jobs.size());
+        };
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            while (report && results[i].wait_for(PROGRESS_INTERVAL) != std::future_status::ready) report(share());
             candidates.push_back({jobs[i].method, results[i].get()});
         }
     }

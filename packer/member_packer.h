@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -27,10 +28,15 @@ struct PackedMember {
 // The packed bytes of data by method (2, 3, 8 with 13-bit codes, 9 or 10).
 std::vector<uint8_t> packWithMethod(uint8_t method, std::span<const uint8_t> data);
 
+// Told, now and then while a large member is packed, which share of the
+// packing is done (0 to 1).
+using ProgressReport = std::function<void(double share)>;
+
 // What choice allows, smallest first, method 8 at every code width; among
 // equal sizes the lower method first, so that the simplest expansion wins a
 // tie. Only the smallest few are kept, and the stored packing when the
 // choice allows it, as a last resort should the others fail their check.
-std::vector<PackedMember> packCandidates(std::span<const uint8_t> data, MethodChoice choice);
+std::vector<PackedMember> packCandidates(std::span<const uint8_t> data, MethodChoice choice,
+                                         const ProgressReport& report = {});
 
 }  // namespace vx::pack

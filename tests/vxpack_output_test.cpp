@@ -5,11 +5,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +31,13 @@ namespace fs = std::filesystem;
 
 ProcessResult vxpack(const std::vector<std::string>& arguments, const fs::path& dir) {
     return runProcess(VELDORAX_VXPACK_PATH, arguments, dir);
+}
+
+// Writes count copies of piece to path without holding them: the forked
+// child of a test starts with the test's own memory.
+void writeRepeated(const fs::path& path, const std::vector<uint8_t>& piece, size_t count) {
+    std::ofstream out(path, std::ios::binary);
+    for (size_t i = 0; i < count; ++i) out.write(reinterpret_cast<const char*>(piece.data()), piece.size());
 }
 
 TEST(VxpackOutput, WhatIsNotARegularFileIsWrittenThroughNeverReplaced) {
@@ -134,6 +145,44 @@ TEST(VxpackOutput, TestAndListJudgeNamesAsTheExtractorDoes) {
     EXPECT_NE(tested.output.find("GOOD.TXT      OK\n"), std::string::npos);
 }
 
+// On a terminal the progress line moves while one large file is packed.
+TEST(VxpackOutput, ProgressMovesWithinALargeFile) {
+    TempDir dir;
+    std::vector<uint8_t> noise(1'000'000);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 11);
+    writeRepeated(dir / "big.bin", noise, 12);
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(slave, STDERR_FILENO);
+        if (chdir(dir.path().c_str()) != 0) _exit(127);
+        execl(VELDORAX_VXPACK_PATH, "vxpack", "create", "--bare", "OUT.ARC", "--method", "9", "big.bin",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(slave);
+    std::string terminal;
+    char buffer[4096];
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) terminal.append(buffer, static_cast<size_t>(got));
+    close(master);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << terminal;
+    std::set<int> shown;
+    const std::string line = "packing big.bin  ";
+    for (size_t at = terminal.find(line); at != std::string::npos; at = terminal.find(line, at + 1)) {
+        shown.insert(std::atoi(terminal.c_str() + at + line.size()));
+    }
+    EXPECT_GE(std::count_if(shown.begin(), shown.end(), [](int percent) { return percent > 0 && percent < 100; }), 1)
+        << terminal;
+}
+
 // Standard input, a file or a pipe, read as a named file is.
 TEST(VxpackInput, StandardInputAsTheArchive) {
     TempDir dir;
@@ -194,13 +243,6 @@ TEST(VxpackInput, EndlessInputsAreTurnedAwayInBoundedMemory) {
         EXPECT_LT(result.peakKilobytes, 256 * 1024) << arguments[0];
     }
     EXPECT_TRUE(fs::is_empty(dir.path()));
-}
-
-// Writes count copies of piece to path without holding them: the forked
-// child of a test starts with the test's own memory.
-void writeRepeated(const fs::path& path, const std::vector<uint8_t>& piece, size_t count) {
-    std::ofstream out(path, std::ios::binary);
-    for (size_t i = 0; i < count; ++i) out.write(reinterpret_cast<const char*>(piece.data()), piece.size());
 }
 
 // Archives are walked, not held: beyond what the tool takes to start, memory
