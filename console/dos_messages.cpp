@@ -21,7 +21,8 @@ constexpr ErrorMessage DOS_ERROR_TABLE[] = {
     {0, "Disk Error"},
 };
 
-// The message the error table gives for the low byte of code.
+}  // namespace
+
 const char* dosErrorMessage(uint16_t code) {
     const auto wanted = static_cast<uint8_t>(code);
     for (const ErrorMessage& entry : DOS_ERROR_TABLE) {
@@ -31,8 +32,6 @@ const char* dosErrorMessage(uint16_t code) {
     // Not reached: the table ends with code 0.
     return DOS_ERROR_TABLE[sizeof DOS_ERROR_TABLE / sizeof DOS_ERROR_TABLE[0] - 1].message;
 }
-
-}  // namespace
 
 void reportDosError(uint16_t code) {
     const MessageScope message;

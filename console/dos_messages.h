@@ -9,6 +9,9 @@ namespace vx {
 inline constexpr uint16_t ERROR_DISK_READ = 100;
 inline constexpr uint16_t ERROR_DISK_FULL = 101;
 
+// The message the error table gives for the low byte of code.
+const char* dosErrorMessage(uint16_t code);
+
 // Sets ExitCode to 7 and writes the table's message.
 void reportDosError(uint16_t code);
 
