@@ -91,15 +91,16 @@ TEST(DosMemory, EveryBlockInsideTheDataSegmentAndBuffersSizedFromTheWindow) {
     }
     // The program's block from the PSP: 16 paragraphs, the code up to the
     // data segment (SS), the data segment's fixed part (SP) and what the
-    // blocks take. Leave the state block and, for the buffers, half-way
-    // between the least they need (878 paragraphs) and what the whole window
-    // leaves them, so that LOADFIX's KiB steps land inside.
+    // blocks take. Leave the state block and, for the buffers, a little more
+    // than the least they need (878 paragraphs): LOADFIX holds whole KiB, so
+    // the program gets up to 63 paragraphs more, which must still give a
+    // smaller output buffer than the whole window does.
     const std::vector<uint8_t> stub = readFileBytes(dosReportStubPath());
     const unsigned first = headerWord(stub, 0x10) / 16;
     const unsigned state = (adaptiveStateSize() + 15u) / 16;
     const unsigned wholeRoom = WINDOW_PARAGRAPHS - first - state;
-    ASSERT_GT(wholeRoom, 878u + 128);
-    const unsigned program = 16 + headerWord(stub, 0x0E) + first + state + (878 + wholeRoom) / 2;
+    ASSERT_GT(wholeRoom, 878u + 16 + 63 + 64);
+    const unsigned program = 16 + headerWord(stub, 0x0E) + first + state + 878 + 16;
     const std::string hold = "LOADFIX -" + std::to_string(FREE_KIB - (program + 63) / 64);
 
     DosBoxSession dos(drive);
