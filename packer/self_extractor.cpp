@@ -42,7 +42,12 @@ std::string ownFileNameFor(const std::string& outputName) {
 }
 
 std::filesystem::path findStub(const BuiltInStubs& builtIn, StubKind kind) {
-    const char* name = kind == StubKind::Dos ? DOS_STUB_NAME : kind == StubKind::Windows ? WINDOWS_STUB_NAME : STUB_NAME;
+    // The host stub beside vxpack goes by the built one's name: in a build
+    // folder the static stub that is shipped, not the dynamic one beside it.
+    const std::string hostName = builtIn.host.empty() ? STUB_NAME : builtIn.host.filename().string();
+    const std::string name = kind == StubKind::Dos       ? DOS_STUB_NAME
+                             : kind == StubKind::Windows ? WINDOWS_STUB_NAME
+                                                         : hostName;
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) {
