@@ -13,6 +13,7 @@
 #include "packer/stub_config.h"
 #include "tests/support/dosbox_session.h"
 #include "tests/support/process_runner.h"
+#include "tests/support/sample_archives.h"
 #include "tests/support/test_files.h"
 
 namespace vx {
@@ -107,32 +108,8 @@ TEST(DosStub, EveryCorpusArchiveExpandsAsOnTheHost) {
     }
 }
 
-std::vector<uint8_t> damagedArchive() {
-    const auto data = bytesOf("some data");
-    MemberHeader broken = pack::makeMemberHeader("BROKEN.DAT", METHOD_STORED, data, data, 0, 0);
-    broken.crc ^= 0x0101;
-    pack::ArchiveWriter archive;
-    archive.addText("Damaged on purpose.");
-    archive.addStored("GOOD.TXT", bytesOf("good\r\n"));
-    archive.addMember(broken, data);
-    std::vector<uint8_t> bytes = archive.bytes();
-    // Bytes that are no record: the walk steps over them to the next header.
-    const std::vector<uint8_t> junk = bytesOf("\x1A\x09not a header at all");
-    bytes.insert(bytes.end(), junk.begin(), junk.end());
-    pack::ArchiveWriter rest;
-    rest.addStored("LAST.TXT", bytesOf("last"));
-    rest.addEnd();
-    bytes.insert(bytes.end(), rest.bytes().begin(), rest.bytes().end());
-    return bytes;
-}
-
-std::vector<uint8_t> twoFiles() {
-    pack::ArchiveWriter archive;
-    archive.addStored("OLD.TXT", bytesOf("new contents"));
-    archive.addStored("B.TXT", bytesOf("b"));
-    archive.addEnd();
-    return archive.bytes();
-}
+// The damaged archive's text.
+const char* const DAMAGED_TEXT = "Damaged on purpose.";
 
 TEST(DosStub, DamageAnswersFolderAndOptionsAsOnTheHost) {
     SKIP_WITHOUT_DOSBOX();
@@ -148,14 +125,14 @@ TEST(DosStub, DamageAnswersFolderAndOptionsAsOnTheHost) {
         int errorLevel;
         std::set<std::string> after;
     } runs[] = {
-        {{"DAMAGE", damagedArchive(), {}}, "", {}, "", 1, {"VELDORAX.EXE", "GOOD.TXT", "LAST.TXT"}},
+        {{"DAMAGE", damagedArchive(DAMAGED_TEXT), {}}, "", {}, "", 1, {"VELDORAX.EXE", "GOOD.TXT", "LAST.TXT"}},
         {{"ANSWERN", twoFiles(), old}, "", {}, "xn", 0, {"VELDORAX.EXE", "OLD.TXT", "B.TXT"}},
         {{"ANSWERY", twoFiles(), old}, "", {}, "y", 0, {"VELDORAX.EXE", "OLD.TXT", "B.TXT"}},
         {{"ALWAYS", twoFiles(), old}, "  /q   /Y ", {"-q", "-y"}, "", 0, {"VELDORAX.EXE", "OLD.TXT", "B.TXT"}},
         {{"TOFOLDER", twoFiles(), {}}, "OUT", {"OUT"}, "", 0, {"VELDORAX.EXE", "OUT"}},
         {{"NOFOLDER", twoFiles(), {}}, "MISSING", {"MISSING"}, "", 0, {"VELDORAX.EXE", "MISSING"}},
-        {{"LIST", damagedArchive(), {}}, "/l", {"-l"}, "", 1, {"VELDORAX.EXE"}},
-        {{"TEST", damagedArchive(), {}}, "/t", {"-t"}, "", 1, {"VELDORAX.EXE"}},
+        {{"LIST", damagedArchive(DAMAGED_TEXT), {}}, "/l", {"-l"}, "", 1, {"VELDORAX.EXE"}},
+        {{"TEST", damagedArchive(DAMAGED_TEXT), {}}, "/t", {"-t"}, "", 1, {"VELDORAX.EXE"}},
     };
     DosBoxSession dos(drive);
     for (const auto& run : runs) {

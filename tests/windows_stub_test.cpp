@@ -16,6 +16,7 @@
 #include "console/code_page_437.h"
 #include "packer/archive_writer.h"
 #include "tests/support/process_runner.h"
+#include "tests/support/sample_archives.h"
 #include "tests/support/test_files.h"
 #include "tests/support/wine_runner.h"
 
@@ -120,32 +121,8 @@ TEST(WindowsStub, EveryCorpusArchiveExpandsAsOnTheHost) {
     EXPECT_GT(cases, 0u);
 }
 
-std::vector<uint8_t> damagedArchive() {
-    const auto data = bytesOf("some data");
-    MemberHeader broken = pack::makeMemberHeader("BROKEN.DAT", METHOD_STORED, data, data, 0, 0);
-    broken.crc ^= 0x0101;
-    pack::ArchiveWriter archive;
-    archive.addText("Damaged on purpose: \x1B[2J \xC9\xCD\xBB");
-    archive.addStored("GOOD.TXT", bytesOf("good\r\n"));
-    archive.addMember(broken, data);
-    std::vector<uint8_t> bytes = archive.bytes();
-    // Bytes that are no record: the walk steps over them to the next header.
-    const std::vector<uint8_t> junk = bytesOf("\x1A\x09not a header at all");
-    bytes.insert(bytes.end(), junk.begin(), junk.end());
-    pack::ArchiveWriter rest;
-    rest.addStored("LAST.TXT", bytesOf("last"));
-    rest.addEnd();
-    bytes.insert(bytes.end(), rest.bytes().begin(), rest.bytes().end());
-    return bytes;
-}
-
-std::vector<uint8_t> twoFiles() {
-    pack::ArchiveWriter archive;
-    archive.addStored("OLD.TXT", bytesOf("new contents"));
-    archive.addStored("B.TXT", bytesOf("b"));
-    archive.addEnd();
-    return archive.bytes();
-}
+// The damaged archive's text.
+const char* const DAMAGED_TEXT = "Damaged on purpose: \x1B[2J \xC9\xCD\xBB";
 
 TEST(WindowsStub, DamageAnswersFolderAndOptionsAsOnTheHost) {
     SKIP_WITHOUT_WINE();
@@ -161,7 +138,7 @@ TEST(WindowsStub, DamageAnswersFolderAndOptionsAsOnTheHost) {
         int exitCode;
         std::set<std::string> after;
     } runs[] = {
-        {"DAMAGE", damagedArchive(), {}, {}, {}, "", 1, {"VELDORAX.EXE", "GOOD.TXT", "LAST.TXT"}},
+        {"DAMAGE", damagedArchive(DAMAGED_TEXT), {}, {}, {}, "", 1, {"VELDORAX.EXE", "GOOD.TXT", "LAST.TXT"}},
         {"ANSWERN", twoFiles(), old, {}, {}, "xn", 0, {"VELDORAX.EXE", "OLD.TXT", "B.TXT"}},
         {"ANSWERY", twoFiles(), old, {}, {}, "y", 0, {"VELDORAX.EXE", "OLD.TXT", "B.TXT"}},
         // No answer to give: the input ends, and that is N.
@@ -171,8 +148,8 @@ TEST(WindowsStub, DamageAnswersFolderAndOptionsAsOnTheHost) {
         {"TOFOLDER", twoFiles(), {}, {"OUT"}, {"OUT"}, "", 0, {"VELDORAX.EXE", "OUT"}},
         // A folder that is not there is made, with the folders above it.
         {"NOFOLDER", twoFiles(), {}, {"MISSING/DEEPER"}, {"MISSING/DEEPER"}, "", 0, {"VELDORAX.EXE", "MISSING"}},
-        {"LIST", damagedArchive(), {}, {"/l"}, {"-l"}, "", 1, {"VELDORAX.EXE"}},
-        {"TEST", damagedArchive(), {}, {"-T"}, {"-t"}, "", 1, {"VELDORAX.EXE"}},
+        {"LIST", damagedArchive(DAMAGED_TEXT), {}, {"/l"}, {"-l"}, "", 1, {"VELDORAX.EXE"}},
+        {"TEST", damagedArchive(DAMAGED_TEXT), {}, {"-T"}, {"-t"}, "", 1, {"VELDORAX.EXE"}},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.folder);
@@ -199,7 +176,7 @@ TEST(WindowsStub, HelpUnknownOptionsAndRawBytes) {
     SKIP_WITHOUT_WINE();
     TempDir root;
     const fs::path folder = root / "HELP";
-    const ProcessResult help = runWindows(folder, damagedArchive(), {"/?"});
+    const ProcessResult help = runWindows(folder, damagedArchive(DAMAGED_TEXT), {"/?"});
     EXPECT_NE(help.output.find("  /?         show this help\r\n"), std::string::npos) << help.output;
     EXPECT_NE(help.output.find("It holds 3 files.\r\n"), std::string::npos) << help.output;
     EXPECT_EQ(help.exitCode, 0);
@@ -211,7 +188,7 @@ TEST(WindowsStub, HelpUnknownOptionsAndRawBytes) {
 
     // The DOS bytes unchanged, the text's escape and frame included.
     const ProcessResult raw = runUnderWine(folder / "VELDORAX.EXE", {"--raw", "/l"}, folder);
-    EXPECT_EQ(raw.output, hostConsole(damagedArchive(), {"-l"}, {}, {}, "LC_ALL=C"));
+    EXPECT_EQ(raw.output, hostConsole(damagedArchive(DAMAGED_TEXT), {"-l"}, {}, {}, "LC_ALL=C"));
     EXPECT_NE(raw.output.find("\x1B[2J \xC9\xCD\xBB"), std::string::npos);
     EXPECT_EQ(raw.exitCode, 1);
 
