@@ -72,7 +72,7 @@ DosResult windowsRenameFile(DosServices*, const char* from, const char* to) {
     if (fromName == nullptr || toName == nullptr) return {DOS_PATH_NOT_FOUND, 0};
     // Without MOVEFILE_REPLACE_EXISTING the move fails on any entry of that
     // name (of any case), in one step.
-    const PlacingTemporaryFile placing;
+    const PendingFileGuard placing;
     if (!MoveFileExW(fromName, toName, 0)) return lastError();
     forgetPendingTemporaryFile(fromName);
     return {DOS_OK, 0};
@@ -91,7 +91,7 @@ DosResult windowsReplaceFile(DosServices*, const char* from, const char* to) {
         return {DOS_ACCESS_DENIED, 0};
     }
     // One rename over the old file: it stays whole until the new one stands.
-    const PlacingTemporaryFile placing;
+    const PendingFileGuard placing;
     if (!MoveFileExW(fromName, toName, MOVEFILE_REPLACE_EXISTING)) return lastError();
     forgetPendingTemporaryFile(fromName);
     return {DOS_OK, 0};

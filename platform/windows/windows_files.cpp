@@ -2,6 +2,7 @@
 
 #include "platform/windows/windows_errors.h"
 #include "platform/windows/windows_paths.h"
+#include "platform/windows/windows_temporary_file.h"
 
 namespace vx {
 
@@ -87,6 +88,7 @@ DosResult windowsOpenFile(DosServices*, const char* path, uint8_t accessMode) {
 }
 
 DosResult windowsReadFile(DosServices*, uint16_t handle, uint8_t* buffer, uint16_t count) {
+    const PendingFileGuard held;
     const HANDLE file = fileOf(handle);
     if (file == nullptr) return {DOS_INVALID_HANDLE, 0};
     DWORD got = 0;
@@ -95,6 +97,7 @@ DosResult windowsReadFile(DosServices*, uint16_t handle, uint8_t* buffer, uint16
 }
 
 DosResult windowsWriteFile(DosServices*, uint16_t handle, const uint8_t* buffer, uint16_t count) {
+    const PendingFileGuard held;
     const HANDLE file = fileOf(handle);
     if (file == nullptr) return {DOS_INVALID_HANDLE, 0};
     uint16_t done = 0;
@@ -112,6 +115,7 @@ DosResult windowsWriteFile(DosServices*, uint16_t handle, const uint8_t* buffer,
 }
 
 DosPosition windowsMoveFilePointer(DosServices*, uint16_t handle, int32_t distance, uint8_t method) {
+    const PendingFileGuard held;
     const HANDLE file = fileOf(handle);
     if (file == nullptr) return {DOS_INVALID_HANDLE, 0};
     LARGE_INTEGER offset;
@@ -135,14 +139,17 @@ DosPosition windowsMoveFilePointer(DosServices*, uint16_t handle, int32_t distan
 }
 
 DosResult windowsCloseFile(DosServices*, uint16_t handle) {
+    const PendingFileGuard held;
     const HANDLE file = fileOf(handle);
     if (file == nullptr) return {DOS_INVALID_HANDLE, 0};
     files[handle - FIRST_HANDLE] = nullptr;
+    forgetPendingHandle(file);
     if (!CloseHandle(file)) return lastError();
     return {DOS_OK, 0};
 }
 
 DosResult windowsSetFileDateTime(DosServices*, uint16_t handle, uint16_t date, uint16_t time) {
+    const PendingFileGuard held;
     const HANDLE file = fileOf(handle);
     if (file == nullptr) return {DOS_INVALID_HANDLE, 0};
     // Fields out of range (month 0, day 0, 60 seconds) carry over as the C

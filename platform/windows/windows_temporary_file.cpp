@@ -19,6 +19,8 @@ constexpr size_t NAME_LENGTH = sizeof TEMPORARY_NAME_START - 1 + TEMPORARY_RANDO
 CRITICAL_SECTION guard;
 wchar_t pendingPath[WIDE_PATH_SIZE];
 bool pendingActive = false;
+// Still open while the program writes it.
+HANDLE pendingHandle = nullptr;
 
 uint64_t mixBits(uint64_t value) {
     value += 0x9E3779B97F4A7C15u;
@@ -75,8 +77,13 @@ BOOL WINAPI onControlEvent(DWORD event) {
     // Waits while a file is being moved into place; never leaves the guard,
     // so the program does nothing more with its files.
     EnterCriticalSection(&guard);
-    // Opened with FILE_SHARE_DELETE: gone when the program's handle closes.
-    if (pendingActive) DeleteFileW(pendingPath);
+    // Closed first, so the file goes now: a file deleted while open would go
+    // only when the process's handles close, which Wine does after the
+    // process has ended.
+    if (pendingActive) {
+        if (pendingHandle != nullptr) CloseHandle(pendingHandle);
+        DeleteFileW(pendingPath);
+    }
     pendingActive = false;
     endConsoleLine();
     ExitProcess(code);
@@ -120,6 +127,7 @@ DosResult windowsCreateUniqueFile(DosServices*, char* path, uint16_t size) {
                 if (name[i] == L'\0') break;
             }
             pendingActive = true;
+            pendingHandle = file;
             for (size_t i = 0; i <= prefixLength + NAME_LENGTH; ++i) path[i] = dosPath[i];
         }
         LeaveCriticalSection(&guard);
@@ -134,9 +142,13 @@ void forgetPendingTemporaryFile(const wchar_t* path) {
     LeaveCriticalSection(&guard);
 }
 
-PlacingTemporaryFile::PlacingTemporaryFile() { EnterCriticalSection(&guard); }
+void forgetPendingHandle(HANDLE file) {
+    if (file == pendingHandle) pendingHandle = nullptr;
+}
 
-PlacingTemporaryFile::~PlacingTemporaryFile() { LeaveCriticalSection(&guard); }
+PendingFileGuard::PendingFileGuard() { EnterCriticalSection(&guard); }
+
+PendingFileGuard::~PendingFileGuard() { LeaveCriticalSection(&guard); }
 
 void installControlHandler() {
     InitializeCriticalSection(&guard);

@@ -3,6 +3,8 @@
 // it and end the program as the matching signal would on Linux.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 
 #include "platform/dos_services.h"
@@ -31,14 +33,20 @@ DosResult windowsCreateUniqueFile(DosServices* self, char* path, uint16_t size);
 // into place) when path names it.
 void forgetPendingTemporaryFile(const wchar_t* path);
 
-// Held while the pending file is moved into place: a Ctrl-C waits for it.
-class PlacingTemporaryFile {
+// Held around every call on an open file and while the pending file is
+// moved into place: a Ctrl-C waits for it, so it never closes a handle under
+// a call nor deletes a file that is being moved.
+class PendingFileGuard {
 public:
-    PlacingTemporaryFile();
-    ~PlacingTemporaryFile();
-    PlacingTemporaryFile(const PlacingTemporaryFile&) = delete;
-    PlacingTemporaryFile& operator=(const PlacingTemporaryFile&) = delete;
+    PendingFileGuard();
+    ~PendingFileGuard();
+    PendingFileGuard(const PendingFileGuard&) = delete;
+    PendingFileGuard& operator=(const PendingFileGuard&) = delete;
 };
+
+// The handle is being closed (under the guard): a Ctrl-C must not close it
+// again.
+void forgetPendingHandle(HANDLE file);
 
 // Hooks the console's control events.
 void installControlHandler();
