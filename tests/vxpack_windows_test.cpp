@@ -108,7 +108,7 @@ TEST(VxpackWindows, CreateAndAttachWithTheWindowsStubThenListTestAndRunIt) {
 
     const ProcessResult run = runUnderWine(root / "MADE" / "SETUP.EXE", {"/q"}, root / "MADE");
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.output, "Hello Windows\r\n");
+    EXPECT_EQ(run.output, "Hello Windows\n");
     EXPECT_EQ(readFileBytes(root / "MADE" / "PROSE.TXT"), readFileBytes(root / "PROSE.TXT"));
     EXPECT_EQ(readFileBytes(root / "MADE" / "NOTE.TXT"), readFileBytes(root / "NOTE.TXT"));
 }
@@ -176,15 +176,17 @@ TEST(VxpackWindows, OneFileRunsItsWindowsPartUnderWineAndItsDosPartInDosBox) {
                      root.path()).exitCode, 0);
     EXPECT_EQ(readFileBytes(root / "AGAIN" / "VELDORAX.EXE"), made);
 
-    // Windows runs the PE: UTF-8 on the pipe, which no DOS program writes.
+    // Windows runs the PE: lines that end in LF alone on the pipe, which no
+    // DOS program writes.
     fs::create_directories(root / "WIN");
     fs::copy_file(drive / "BOTH" / "VELDORAX.EXE", root / "WIN" / "SETUP.EXE");
     const ProcessResult windows = runUnderWine(root / "WIN" / "SETUP.EXE", {"/raw", "/l"}, root / "WIN");
     EXPECT_EQ(windows.exitCode, 0) << windows.output;
     EXPECT_NE(windows.output.find("PROSE.TXT"), std::string::npos) << windows.output;
-    const ProcessResult bar = runUnderWine(root / "WIN" / "SETUP.EXE", {}, root / "WIN");
-    EXPECT_EQ(bar.exitCode, 0) << bar.output;
-    EXPECT_NE(bar.output.find("\xE2\x96\x88"), std::string::npos) << bar.output;  // a full block in UTF-8
+    const ProcessResult extracted = runUnderWine(root / "WIN" / "SETUP.EXE", {}, root / "WIN");
+    EXPECT_EQ(extracted.exitCode, 0) << extracted.output;
+    EXPECT_NE(extracted.output.find("Expanding PROSE.TXT Finished.\n"), std::string::npos) << extracted.output;
+    EXPECT_EQ(extracted.output.find('\r'), std::string::npos) << extracted.output;
     EXPECT_EQ(readFileBytes(root / "WIN" / "PROSE.TXT"), readFileBytes(root / "PROSE.TXT"));
 
     // DOS runs its own part, and reads the same archive.

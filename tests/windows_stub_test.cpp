@@ -1,7 +1,7 @@
 // The Windows stub under Wine: the core of the host stub over Win32. To a
-// pipe it writes what the host stub writes under a UTF-8 locale (or, with
-// --raw, the DOS bytes as under LC_ALL=C); every check reads the Windows
-// program's own output, so a run that never reached it cannot pass.
+// pipe it writes what the host stub writes to one under a UTF-8 locale (or,
+// with --raw, the DOS bytes); every check reads the Windows program's own
+// output, so a run that never reached it cannot pass.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "console/code_page_437.h"
 #include "packer/archive_writer.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/sample_archives.h"
@@ -44,38 +43,22 @@ std::string textOf(const fs::path& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-const std::string UTF8 = "LC_ALL=C.UTF-8";
-
-// The DOS bytes as the Windows stub shows them on a pipe: UTF-8, control
-// bytes other than CR, LF, BS and TAB as their glyphs.
-std::string shownInUtf8(const std::string& dosBytes) {
-    std::string shown;
-    for (const char c : dosBytes) {
-        const auto byte = static_cast<uint8_t>(c);
-        if (byte == '\r' || byte == '\n' || byte == '\b' || byte == '\t') {
-            shown += c;
-            continue;
-        }
-        uint8_t encoded[3];
-        const size_t length = utf8Encode(codePage437Glyph(byte), encoded);
-        shown.append(encoded, encoded + length);
-    }
-    return shown;
-}
-
-// What the host stub's raw console writes for the same archive, files,
-// arguments and answers; in UTF-8, or as the DOS bytes under LC_ALL=C.
-std::string hostConsole(const std::vector<uint8_t>& archive, const std::vector<std::string>& arguments = {},
-                        const std::string& keys = {}, const Files& present = {},
-                        const std::string& locale = UTF8) {
+// What the host stub writes for the same archive, files, arguments and
+// answers: by default to a pipe under a UTF-8 locale, which the Windows stub
+// writes to a pipe too; with --raw the DOS bytes.
+ProcessResult hostConsole(const std::vector<uint8_t>& archive, const std::vector<std::string>& arguments = {},
+                          const std::string& keys = {}, const Files& present = {}) {
     TempDir dir;
     writeFiles(dir.path(), present);
     fs::create_directory(dir / "OUT");
     const fs::path stub = makeSelfExtractor(dir.path(), archive);
-    std::vector<std::string> raw{"--raw"};
-    raw.insert(raw.end(), arguments.begin(), arguments.end());
-    const std::string bytes = runProcess(stub, raw, dir.path(), keys, {locale, "TZ=UTC"}).output;
-    return locale == UTF8 ? shownInUtf8(bytes) : bytes;
+    return runProcess(stub, arguments, dir.path(), keys, {"LC_ALL=C.UTF-8", "TZ=UTC"});
+}
+
+// Both streams as the host stub writes them.
+void expectSameConsole(const ProcessResult& windows, const ProcessResult& host) {
+    EXPECT_EQ(windows.output, host.output);
+    EXPECT_EQ(windows.errors, host.errors);
 }
 
 // The Windows stub with archive as folder/name, run from folder.
@@ -116,7 +99,7 @@ TEST(WindowsStub, EveryCorpusArchiveExpandsAsOnTheHost) {
         }
         // Nothing else: no temporary file left behind.
         EXPECT_EQ(namesIn(folder), expected);
-        EXPECT_EQ(run.output, hostConsole(archive));
+        expectSameConsole(run, hostConsole(archive));
     }
     EXPECT_GT(cases, 0u);
 }
@@ -157,7 +140,7 @@ TEST(WindowsStub, DamageAnswersFolderAndOptionsAsOnTheHost) {
         writeFiles(folder, run.present);
         if (run.windowsArguments == std::vector<std::string>{"OUT"}) fs::create_directory(folder / "OUT");
         const ProcessResult windows = runWindows(folder, run.archive, run.windowsArguments, run.keys);
-        EXPECT_EQ(windows.output, hostConsole(run.archive, run.hostArguments, run.keys, run.present));
+        expectSameConsole(windows, hostConsole(run.archive, run.hostArguments, run.keys, run.present));
         EXPECT_EQ(windows.exitCode, run.exitCode);
         EXPECT_EQ(namesIn(folder), run.after);
     }
@@ -177,18 +160,18 @@ TEST(WindowsStub, HelpUnknownOptionsAndRawBytes) {
     TempDir root;
     const fs::path folder = root / "HELP";
     const ProcessResult help = runWindows(folder, damagedArchive(DAMAGED_TEXT), {"/?"});
-    EXPECT_NE(help.output.find("  /?         show this help\r\n"), std::string::npos) << help.output;
-    EXPECT_NE(help.output.find("It holds 3 files.\r\n"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("  /?         show this help\n"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("It holds 3 files.\n"), std::string::npos) << help.output;
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(runUnderWine(folder / "VELDORAX.EXE", {"--help"}, folder).output, help.output);
 
     const ProcessResult unknown = runUnderWine(folder / "VELDORAX.EXE", {"-x"}, folder);
-    EXPECT_EQ(unknown.output, "Unknown option /x; /? lists the options.\r\n");
+    EXPECT_EQ(unknown.errors, "Unknown option /x; /? lists the options.\n");
     EXPECT_EQ(unknown.exitCode, 1);
 
     // The DOS bytes unchanged, the text's escape and frame included.
     const ProcessResult raw = runUnderWine(folder / "VELDORAX.EXE", {"--raw", "/l"}, folder);
-    EXPECT_EQ(raw.output, hostConsole(damagedArchive(DAMAGED_TEXT), {"-l"}, {}, {}, "LC_ALL=C"));
+    EXPECT_EQ(raw.output, hostConsole(damagedArchive(DAMAGED_TEXT), {"--raw", "-l"}).output);
     EXPECT_NE(raw.output.find("\x1B[2J \xC9\xCD\xBB"), std::string::npos);
     EXPECT_EQ(raw.exitCode, 1);
 
@@ -214,8 +197,8 @@ TEST(WindowsStub, NamesWindowsCannotHoldAreSkippedAsUnsafe) {
     const fs::path folder = root / "NAMES";
     const ProcessResult run = runWindows(folder, archive.bytes(), {"/q"});
     std::string expected;
-    for (const std::string& name : refused) expected += "Unsafe file name " + name + " skipped.\r\n";
-    EXPECT_EQ(run.output, expected);
+    for (const std::string& name : refused) expected += "Unsafe file name " + name + " skipped.\n";
+    EXPECT_EQ(run.errors, expected);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(namesIn(folder), (std::set<std::string>{"VELDORAX.EXE", "CONS.TXT", "COM10", "LPT0", "NULL"}));
 }
@@ -288,7 +271,7 @@ TEST(WindowsStub, AFileThatCannotBeReplacedIsKeptAndCounts) {
     writeFiles(folder, {{"OLD.TXT", "old contents"}});
     fs::permissions(folder / "OLD.TXT", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const ProcessResult run = runWindows(folder, twoFiles(), {"/y", "/q"});
-    EXPECT_EQ(run.output, "Could not open OLD.TXT\r\n");
+    EXPECT_EQ(run.errors, "Could not open OLD.TXT\n");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(textOf(folder / "OLD.TXT"), "old contents");
     EXPECT_EQ(namesIn(folder), (std::set<std::string>{"VELDORAX.EXE", "OLD.TXT", "B.TXT"}));
@@ -332,8 +315,8 @@ TEST(WindowsStub, AFullDiskEndsWithSevenAndCostsNoFile) {
     // Files end at 128 KiB: the write past it fails as on a full disk
     // (Wine names the failure less exactly than a full disk's).
     const ProcessResult run = runUnderWineWithFileSizeLimit(folder / "VELDORAX.EXE", {"/y", "/q"}, folder, 128);
-    EXPECT_EQ(run.exitCode, 7) << run.output;
-    EXPECT_EQ(run.output.rfind("BIG.BIN: Disk", 0), 0u) << run.output;
+    EXPECT_EQ(run.exitCode, 7) << run.errors;
+    EXPECT_EQ(run.errors.rfind("BIG.BIN: Disk", 0), 0u) << run.errors;
     EXPECT_EQ(textOf(folder / "BIG.BIN"), "the old contents");
     // The walk stops at a disk error: nothing more is written.
     EXPECT_EQ(namesIn(folder), (std::set<std::string>{"VELDORAX.EXE", "BIG.BIN"}));

@@ -9,10 +9,10 @@
 namespace vx {
 
 // On a console, characters go out through the wide-character calls as the
-// DOS screen draws them; to a pipe or file in UTF-8 with the control bytes
-// other than CR, LF, BS and TAB as their glyphs, or, when dosBytes, as the
-// DOS bytes unchanged. Keys come from the console one at a time, unechoed
-// by it, or from redirected input byte by byte.
+// DOS screen draws them; to a pipe or file the core writes as on a Unix host
+// (its own UTF-8, messages on standard error), or, when dosBytes, the DOS
+// bytes unchanged. Keys come from the console one at a time, unechoed by it,
+// or from redirected input byte by byte.
 void configureWindowsConsole(bool dosBytes);
 
 void windowsDisplayChar(DosServices* self, uint8_t character);
