@@ -119,7 +119,10 @@ void extractArchive(const char* targetPrefix) {
     membersSeen = 0;
     archiveOpened = false;
     if (!takeMemory()) return;
-    const ConfigBlock config = readConfigBlock();
+    ConfigBlock config = readConfigBlock();
+    // Where the host was told where the archive begins, it knows better.
+    const DosPosition given = dos::archiveStart();
+    if (given.error == DOS_OK) config.archiveStart = given.position;
     if (!openOwnFile(config)) return;
     archiveOpened = true;
     if (!archiveStartsInFile(config)) return;

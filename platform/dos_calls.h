@@ -61,6 +61,7 @@ inline uint16_t programSegment() { return activeDos->programSegment(activeDos); 
 inline DosResult programPath(char* buffer, uint16_t size) {
     return activeDos->programPath(activeDos, buffer, size);
 }
+inline DosPosition archiveStart() { return activeDos->archiveStart(activeDos); }
 inline const char* commandWord(uint16_t index) { return activeDos->commandWord(activeDos, index); }
 inline char switchCharacter() { return activeDos->switchCharacter(activeDos); }
 inline uint16_t refusesName(const char* name) { return activeDos->refusesName(activeDos, name); }

@@ -178,6 +178,10 @@ struct DosServices {
     // behind the environment strings: value is its length. Fails when the
     // host cannot tell, or when it does not fit size bytes with its NUL.
     DosResult (*programPath)(DosServices* self, char* buffer, uint16_t size);
+    // Where the archive begins in that file, where the host was told so (a
+    // tool that expands an archive other than its own image); fails where
+    // the configuration block says it.
+    DosPosition (*archiveStart)(DosServices* self);
     // The words of the command line after the program's name, from 0 on;
     // nullptr behind the last. DOS splits its command tail at blanks and
     // control characters; a host with an argument list gives its arguments.

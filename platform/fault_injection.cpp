@@ -158,6 +158,11 @@ DosResult programPath(DosServices* self, char* buffer, uint16_t size) {
     return injector.inner->programPath(injector.inner, buffer, size);
 }
 
+DosPosition archiveStart(DosServices* self) {
+    DosServices* inner = injectorOf(self).inner;
+    return inner->archiveStart(inner);
+}
+
 const char* commandWord(DosServices* self, uint16_t index) {
     DosServices* inner = injectorOf(self).inner;
     return inner->commandWord(inner, index);
@@ -227,6 +232,7 @@ void initFaultInjector(FaultInjector* injector, DosServices* inner) {
         .segmentAddress = segmentAddress,
         .programSegment = programSegment,
         .programPath = programPath,
+        .archiveStart = archiveStart,
         .commandWord = commandWord,
         .switchCharacter = switchCharacter,
         .refusesName = refusesName,

@@ -33,6 +33,7 @@ char** words = nullptr;
 size_t wordCount = 0;
 char* programPathText = nullptr;
 char* programNameText = nullptr;
+DosPosition givenArchiveStart;  // as startHostPlatform was told
 
 void forgetStartData() {
     for (size_t i = 0; i < wordCount; ++i) std::free(words[i]);
@@ -78,6 +79,8 @@ DosResult hostProgramPath(DosServices*, char* buffer, uint16_t size) {
     return {DOS_OK, static_cast<uint16_t>(length)};
 }
 
+DosPosition hostArchiveStart(DosServices*) { return givenArchiveStart; }
+
 const char* hostCommandWord(DosServices*, uint16_t index) {
     return index < wordCount ? words[index] : nullptr;
 }
@@ -121,6 +124,7 @@ DosServices hostServices = {
     .segmentAddress = hostSegmentAddress,
     .programSegment = hostProgramSegment,
     .programPath = hostProgramPath,
+    .archiveStart = hostArchiveStart,
     .commandWord = hostCommandWord,
     .switchCharacter = hostSwitchCharacter,
     .refusesName = hostRefusesName,
@@ -154,6 +158,8 @@ DosServices* startHostPlatform(int argc, const char* const* argv, const HostOpti
 
     programBlock = arena.reset(options.arenaParagraphs);
     keepStartData(argc, argv, options.programPath);
+    givenArchiveStart = {options.archiveStartGiven ? uint16_t{DOS_OK} : uint16_t{DOS_INVALID_FUNCTION},
+                         options.archiveStart};
     return &hostServices;
 }
 

@@ -20,6 +20,11 @@ struct HostOptions {
     // stream: the DOS bytes unless asked otherwise; the program asks for
     // Unix (encoded as the locale's character set: UTF-8, else ASCII).
     ConsoleStyle consoleStyle = ConsoleStyle::Dos;
+    // Where the archive begins in programPath's file, for a tool that
+    // expands a file other than its own image; otherwise where the
+    // configuration block in the program's image says.
+    bool archiveStartGiven = false;
+    uint32_t archiveStart = 0;
     // What programPath gives (a host path); none: the host cannot tell.
     const char* programPath = nullptr;
 };

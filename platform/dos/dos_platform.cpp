@@ -17,6 +17,9 @@ namespace {
 // DOS refuses what it cannot hold when the file is made ("Could not open").
 uint16_t dosRefusesName(DosServices*, const char*) { return 0; }
 
+// The stub expands its own archive only.
+DosPosition dosArchiveStart(DosServices*) { return {DOS_INVALID_FUNCTION, 0}; }
+
 DosServices dosServices = {
     .context = nullptr,
     .displayChar = dosDisplayChar,
@@ -41,6 +44,7 @@ DosServices dosServices = {
     .segmentAddress = dosSegmentAddress,
     .programSegment = dosProgramSegment,
     .programPath = dosProgramPath,
+    .archiveStart = dosArchiveStart,
     .commandWord = dosCommandWord,
     .switchCharacter = dosSwitchCharacter,
     .refusesName = dosRefusesName,

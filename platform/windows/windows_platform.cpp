@@ -32,6 +32,9 @@ uint8_t* windowsSegmentAddress(DosServices*, uint16_t segment) { return arenaMad
 
 uint16_t windowsProgramSegment(DosServices*) { return programBlock; }
 
+// The stub expands its own archive only.
+DosPosition windowsArchiveStart(DosServices*) { return {DOS_INVALID_FUNCTION, 0}; }
+
 const char* windowsCommandWord(DosServices*, uint16_t index) { return commandLineWord(index); }
 
 // Options reach the core with '/', whichever of '/' and '-' was typed.
@@ -71,6 +74,7 @@ DosServices windowsServices = {
     .segmentAddress = windowsSegmentAddress,
     .programSegment = windowsProgramSegment,
     .programPath = windowsProgramPath,
+    .archiveStart = windowsArchiveStart,
     .commandWord = windowsCommandWord,
     .switchCharacter = windowsSwitchCharacter,
     .refusesName = windowsRefusesName,
