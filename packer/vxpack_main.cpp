@@ -1,4 +1,4 @@
-// vxpack: makes, attaches, lists and tests self-extracting archives.
+// vxpack: makes, attaches, lists, tests and expands self-extracting archives.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -9,6 +9,7 @@
 #include "packer/command_attach.h"
 #include "packer/command_create.h"
 #include "packer/command_error.h"
+#include "packer/command_extract.h"
 #include "packer/command_line.h"
 #include "packer/command_list.h"
 #include "packer/command_test.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr char TOP_HELP[] =
     "Usage: vxpack COMMAND [ARGUMENTS]\n"
     "\n"
-    "Makes, lists and tests self-extracting archives.\n"
+    "Makes, lists, tests and expands self-extracting archives.\n"
     "\n"
     "Commands:\n"
     "  create OUTPUT FILE...    pack files into a self-extracting program (--dos:\n"
@@ -28,9 +29,12 @@ constexpr char TOP_HELP[] =
     "  attach ARCHIVE OUTPUT    put an existing archive behind the extractor\n"
     "  list FILE                list the members of an archive\n"
     "  test FILE                expand every member into nothing and check it\n"
+    "  extract FILE [FOLDER]    expand the members into files, as the extractor\n"
+    "                           does (also: x)\n"
     "\n"
     "'vxpack COMMAND --help' describes each command; 'vxpack --version' tells\n"
-    "the release. The exit status is 0 on success and 1 on any error.\n";
+    "the release. The exit status is 0 on success and 1 on any error (extract:\n"
+    "the extractor's exit codes).\n";
 
 int dispatch(std::string_view command, const std::vector<std::string>& arguments) {
     using namespace vx::pack;
@@ -39,6 +43,7 @@ int dispatch(std::string_view command, const std::vector<std::string>& arguments
     if (command == "attach") return runAttach(arguments, stubs);
     if (command == "list") return runList(arguments);
     if (command == "test") return runTest(arguments);
+    if (command == "extract" || command == "x") return runExtract(arguments);
     throw CommandError("unknown command '" + std::string(command) + "' (see 'vxpack --help')");
 }
 
