@@ -97,8 +97,8 @@ std::optional<ExtractWords> splitWords(const std::vector<std::string>& arguments
     ArgumentCursor cursor("extract", arguments);
     if (!file) cursor.fail("no FILE named");
     if (*file == "-") {
-        cursor.fail("FILE cannot be standard input: the extractor reads its file where it needs, "
-                    "and takes its answers from standard input (save the archive to a file first)");
+        cursor.fail("FILE cannot be standard input, where the extractor's questions are answered "
+                    "(save the archive to a file first)");
     }
     words.file = *file;
     return words;
@@ -114,16 +114,27 @@ public:
     void damage(const ArchiveDamage&) override {}
 };
 
+// FILE open for the extractor. Throws CommandError for a file that cannot be
+// read or is no regular file: the extractor reads its file where it needs.
+int openRegularFile(const std::string& file) {
+    // A FIFO would block here until someone writes to it.
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) throw CommandError("cannot read " + inputName(file) + ": " + systemReason(errno));
+    struct stat info {};
+    const bool read = ::fstat(descriptor, &info) == 0;
+    const int error = errno;
+    if (read && S_ISREG(info.st_mode)) return descriptor;
+    ::close(descriptor);
+    if (!read) throw CommandError("cannot read " + inputName(file) + ": " + systemReason(error));
+    if (S_ISDIR(info.st_mode)) throw CommandError("cannot read " + inputName(file) + ": it is a folder");
+    throw CommandError(inputName(file) + " is not a regular file: the extractor reads its file where it needs");
+}
+
 // Where FILE's archive begins. Throws CommandError, as list does, for a file
-// that cannot be read, is no regular file, or holds no archive; damage is
-// left to the extractor, which reports it itself, as is a file that ends
-// before its archive begins.
+// that holds no archive; damage is left to the extractor, which reports it
+// itself, as is a file that ends before its archive begins.
 uint32_t findArchiveStart(const std::string& file) {
     ArchiveInput input(file);
-    if (input.isStream()) {
-        throw CommandError(inputName(input.path()) +
-                           " is not a regular file: the extractor reads its file where it needs");
-    }
     const ArchiveLocation location = locateArchive(input);
     // 0, or what a 32-bit configuration block says.
     const auto start = static_cast<uint32_t>(location.start);
@@ -136,23 +147,15 @@ uint32_t findArchiveStart(const std::string& file) {
     return start;
 }
 
-// FILE open for the extractor, under a path of the process's own that
-// names this very file whatever its length, wherever the extractor is.
-int openForExtractor(const std::string& file) {
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        throw CommandError("cannot open " + inputName(file) + ": " + systemReason(errno));
-    }
-    return descriptor;
-}
-
 }  // namespace
 
 int runExtract(const std::vector<std::string>& arguments) {
     const std::optional<ExtractWords> words = splitWords(arguments);
     if (!words) return 0;
+    const int descriptor = openRegularFile(words->file);
     const uint32_t archiveStart = findArchiveStart(words->file);
-    const int descriptor = openForExtractor(words->file);
+    // The extractor opens the file by a path of the process's own that names
+    // this very file, whatever the length of FILE's path.
     const std::string ownPath = "/proc/self/fd/" + std::to_string(descriptor);
 
     // The extractor's command line: FILE stands where the program's name
