@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -215,6 +216,29 @@ TEST(VxpackExtract, AsksBeforeReplacingAndTakesTheAnswerFromStandardInput) {
     const ProcessResult replaced = vxpack({"x", "ARCHIVE.ARC", "out"}, dir.path(), "yn");
     EXPECT_EQ(replaced.exitCode, 0) << replaced.errors;
     EXPECT_EQ(readFileBytes(dir / "out" / "OLD.TXT"), bytesOf("new contents"));
+}
+
+// A signal mid-member removes the temporary file, as in the stub: vxpack
+// stands in for the stub under its name (a script that execs it, so the
+// signal reaches vxpack itself), on a console nobody reads.
+TEST(VxpackExtract, ASignalMidMemberRemovesTheTemporaryFile) {
+    pack::ArchiveWriter archive;
+    for (int i = 0; i < 3000; ++i) archive.addStored("F" + std::to_string(i), bytesOf("x"));
+    archive.addEnd();
+    for (const int number : {SIGTERM, SIGINT}) {
+        TempDir dir;
+        writeFileBytes(dir / "ARCHIVE.ARC", archive.bytes());
+        writeFileBytes(dir / "VELDORAX.EXE",
+                       bytesOf(std::string("#!/bin/sh\nexec '") + VELDORAX_VXPACK_PATH + "' x ARCHIVE.ARC \"$@\"\n"));
+        fs::permissions(dir / "VELDORAX.EXE", fs::perms::owner_all);
+        bool temporarySeen = false;
+        const ProcessResult result = runStoppedSelfExtractor(dir.path(), number, &temporarySeen);
+        EXPECT_TRUE(temporarySeen) << number;
+        EXPECT_EQ(result.signal, number);
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            EXPECT_NE(entry.path().filename().string().rfind(".vx", 0), 0u) << entry.path();
+        }
+    }
 }
 
 // "--" lets FILE and FOLDER begin with '-'; FILE is the first operand
