@@ -13,6 +13,10 @@ namespace {
 // Values go out least significant bit first, packed from bit 0 of each byte.
 class BitWriter {
 public:
+    explicit BitWriter(size_t expectedBytes) { bytes_.reserve(expectedBytes); }
+
+    size_t written() const { return bytes_.size(); }
+
     void put(uint32_t value, unsigned width) {
         pending_ |= value << used_;
         used_ += width;
@@ -38,6 +42,79 @@ private:
 
 int16_t literalItem(uint8_t byte) { return static_cast<int16_t>(-1 - byte); }
 
+// (prefix item, byte) -> code for at most 7,935 strings in 65,536 slots, in
+// open addressing; a slot the search passes is never left empty by a
+// removal (the entries behind it move up), so no search stops short.
+class StringMap {
+public:
+    StringMap() : slots_(SIZE) {}
+
+    // The code of the string, or 0.
+    uint16_t find(int16_t prefix, uint8_t byte) const {
+        const uint32_t key = keyOf(prefix, byte);
+        for (uint32_t i = home(key);; i = (i + 1) & MASK) {
+            const uint64_t s = slots_[i];
+            if (static_cast<uint32_t>(s) == key) return static_cast<uint16_t>(s >> 32);
+            if (s == 0) return 0;
+        }
+    }
+    // Adds the string unless it is there already: it keeps its older code.
+    void addIfNew(int16_t prefix, uint8_t byte, uint16_t code) {
+        const uint32_t key = keyOf(prefix, byte);
+        uint32_t i = home(key);
+        for (; slots_[i] != 0; i = (i + 1) & MASK) {
+            if (static_cast<uint32_t>(slots_[i]) == key) return;
+        }
+        slots_[i] = uint64_t{key} | uint64_t{code} << 32;
+    }
+    // Removes the string if code is what it names.
+    void removeIf(int16_t prefix, uint8_t byte, uint16_t code) {
+        const uint32_t key = keyOf(prefix, byte);
+        uint32_t i = home(key);
+        for (;; i = (i + 1) & MASK) {
+            if (slots_[i] == 0) return;
+            if (static_cast<uint32_t>(slots_[i]) == key) break;
+        }
+        if (static_cast<uint16_t>(slots_[i] >> 32) != code) return;
+        // Each later entry of the cluster that the gap would cut off from
+        // its home slot moves into the gap.
+        for (uint32_t j = i;;) {
+            j = (j + 1) & MASK;
+            if (slots_[j] == 0) break;
+            const uint32_t k = home(static_cast<uint32_t>(slots_[j]));
+            const bool reachable = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+            if (reachable) continue;
+            slots_[i] = slots_[j];
+            i = j;
+        }
+        slots_[i] = 0;
+    }
+
+private:
+    static constexpr unsigned SIZE_BITS = 16;
+    static constexpr uint32_t SIZE = 1u << SIZE_BITS;
+    static constexpr uint32_t MASK = SIZE - 1;
+    static constexpr std::array<uint32_t, 256> BYTE_MIX = [] {
+        std::array<uint32_t, 256> mix{};
+        for (uint32_t b = 0; b < 256; ++b) mix[b] = ((b + 1) * 2654435761u) >> (32 - SIZE_BITS);
+        return mix;
+    }();
+
+    // The prefix moved to 0 to 8,191 above the byte, plus one: never 0.
+    static uint32_t keyOf(int16_t prefix, uint8_t byte) {
+        return (static_cast<uint32_t>(prefix + 256) << 8 | byte) + 1;
+    }
+    // The prefix laid over a scrambled byte: one exclusive or on the chain
+    // from one byte's search to the next.
+    static uint32_t home(uint32_t key) {
+        const uint32_t k = key - 1;
+        return ((k >> 8) ^ BYTE_MIX[k & 0xFF]) & MASK;
+    }
+
+    // The low 32 bits the key, the high 32 the code; 0 is free.
+    std::vector<uint64_t> slots_;
+};
+
 // The expander's dictionary, layout and history, changed exactly as the
 // expander changes them for every item, plus a map from (prefix item, byte)
 // to code for the greedy search. The map holds only the key each slot has
@@ -45,8 +122,7 @@ int16_t literalItem(uint8_t byte) { return static_cast<int16_t>(-1 - byte); }
 // rebuilds from that code; slots cut off by a loop are never reached.
 class AdaptiveDictionary {
 public:
-    explicit AdaptiveDictionary(AdaptiveEncoderStats& stats)
-        : stats_(stats), children_(size_t{8192} * 256, 0) {}
+    explicit AdaptiveDictionary(AdaptiveEncoderStats& stats) : stats_(stats) {}
 
     struct Match {
         int16_t item;
@@ -57,7 +133,7 @@ public:
         int16_t item = literalItem(data[at]);
         size_t length = 1;
         while (at + length < data.size()) {
-            const uint16_t code = children_[key(item, data[at + length])];
+            const uint16_t code = strings_.find(item, data[at + length]);
             if (code == 0) break;
             item = static_cast<int16_t>(code);
             ++length;
@@ -79,10 +155,6 @@ public:
     void writeEnd(BitWriter& bits) { writeValue(END_CODE, bits); }
 
 private:
-    static size_t key(int16_t prefix, uint8_t byte) {
-        return static_cast<size_t>(prefix + 256) * 256 + byte;
-    }
-
     void writeValue(int16_t item, BitWriter& bits) const {
         if (!flaggedMode_) {
             bits.put(static_cast<uint32_t>(item + static_cast<int16_t>(SHARED_CODE_OFFSET)),
@@ -125,15 +197,12 @@ private:
             ++stats_.recycledEntries;
             // The slot's old string leaves the dictionary; entries built on
             // it stay, and now stand for strings built on its new one.
-            uint16_t& old = children_[key(prefix_[entry], suffix_[entry])];
-            if (old == entry) old = 0;
+            strings_.removeIf(prefix_[entry], suffix_[entry], entry);
         }
         prefix_[entry] = previousCode_;
         suffix_[entry] = firstByte;
         usage_[entry] = USAGE_ASSIGNED;
-        // A string already held keeps its older code.
-        uint16_t& slot = children_[key(previousCode_, firstByte)];
-        if (slot == 0) slot = entry;
+        strings_.addIfNew(previousCode_, firstByte, entry);
     }
 
     uint16_t recycleSlot() {
@@ -153,7 +222,7 @@ private:
     }
 
     AdaptiveEncoderStats& stats_;
-    std::vector<uint16_t> children_;
+    StringMap strings_;
     std::array<int16_t, ADAPTIVE_SLOTS> prefix_{};
     std::array<uint8_t, ADAPTIVE_SLOTS> suffix_{};
     std::array<uint8_t, ADAPTIVE_SLOTS> usage_{};
@@ -175,17 +244,15 @@ std::vector<uint8_t> packMethod10(std::span<const uint8_t> data, AdaptiveEncoder
 }
 
 std::vector<uint8_t> packMethod10FromRuns(std::span<const uint8_t> runs, AdaptiveEncoderStats* stats,
-                                          std::atomic<size_t>* position) {
+                                          TrialWatch* watch) {
     AdaptiveEncoderStats counted;
     auto dictionary = std::make_unique<AdaptiveDictionary>(counted);
-    BitWriter bits;
-    // Input bytes between two reports of the position.
-    constexpr size_t PROGRESS_STEP = size_t{1} << 16;
-    size_t nextReport = PROGRESS_STEP;
+    BitWriter bits(runs.size() / 2);
+    size_t nextLook = TrialWatch::STEP;
     for (size_t at = 0; at < runs.size();) {
-        if (position != nullptr && at >= nextReport) {
-            position->store(at, std::memory_order_relaxed);
-            nextReport = at + PROGRESS_STEP;
+        if (watch != nullptr && at >= nextLook) {
+            if (!watch->keepGoing(at, bits.written())) return {};
+            nextLook = at + TrialWatch::STEP;
         }
         const auto match = dictionary->longestMatch(runs, at);
         dictionary->writeItem(match.item, runs[at], bits);

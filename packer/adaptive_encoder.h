@@ -2,11 +2,12 @@
 // against a dictionary that follows the expander's own step for step.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "packer/trial_watch.h"
 
 namespace vx::pack {
 
@@ -20,10 +21,11 @@ struct AdaptiveEncoderStats {
 // The packed bytes of a method-10 member holding data, end item included.
 std::vector<uint8_t> packMethod10(std::span<const uint8_t> data,
                                   AdaptiveEncoderStats* stats = nullptr);
-// The same from data already run-length coded (encodeRunLength); position,
-// when given, follows how far into runs the packing has come.
+// The same from data already run-length coded (encodeRunLength); watch,
+// when given, follows how far into runs the packing has come, and when it
+// says the trial can no longer win, the result is empty.
 std::vector<uint8_t> packMethod10FromRuns(std::span<const uint8_t> runs,
                                           AdaptiveEncoderStats* stats = nullptr,
-                                          std::atomic<size_t>* position = nullptr);
+                                          TrialWatch* watch = nullptr);
 
 }  // namespace vx::pack

@@ -26,8 +26,8 @@
 namespace vx::pack {
 
 const char CREATE_HELP[] =
-    "Usage: vxpack create [--bare] [--dos] [--windows] [--stub PATH] OUTPUT\n"
-    "                     [--method N|auto] [--text TEXT] FILE...\n"
+    "Usage: vxpack create [--bare] [--best] [--dos] [--windows] [--stub PATH]\n"
+    "                     OUTPUT [--method N|auto] [--text TEXT] FILE...\n"
     "\n"
     "Packs the FILEs into OUTPUT, a self-extracting program that expands them\n"
     "into the current folder (or the folder named on its command line),\n"
@@ -40,6 +40,7 @@ const char CREATE_HELP[] =
     "  --text TEXT      a line of up to 255 characters of the DOS character set\n"
     "                   (given in UTF-8), shown by the extractor when it reaches\n"
     "                   this place among the files\n"
+    "  --best           search harder for a smaller packing (several times slower)\n"
     "  --bare           write the archive alone, without the extractor\n"
     "  --dos            use the MS-DOS extractor (a real-mode program for a 386)\n"
     "  --windows        use the Windows extractor (a 32-bit console program);\n"
@@ -68,6 +69,7 @@ struct Item {
 struct CreateRequest {
     std::optional<std::filesystem::path> output;
     bool bare = false;
+    Effort effort = Effort::Normal;
     StubChoice stub;
     std::vector<Item> items;
 };
@@ -97,6 +99,8 @@ CreateRequest parse(const std::vector<std::string>& arguments, bool& helpAsked) 
             return request;
         } else if (*arg == "--bare") {
             request.bare = true;
+        } else if (*arg == "--best") {
+            request.effort = Effort::Best;
         } else if (*arg == "--dos") {
             request.stub.dos = true;
         } else if (*arg == "--windows") {
@@ -193,6 +197,7 @@ void nameMembers(std::vector<Item>& items, const std::optional<std::string>& own
 // data; a packing that does not is passed over, with a warning.
 std::pair<MemberHeader, std::vector<uint8_t>> packMember(const Item& item,
                                                         std::span<const uint8_t> data,
+                                                        Effort effort,
                                                         ArchiveTester& tester,
                                                         ProgressLine& progress,
                                                         const ProgressReport& report) {
@@ -203,7 +208,7 @@ std::pair<MemberHeader, std::vector<uint8_t>> packMember(const Item& item,
         std::fprintf(stderr, "vxpack: %s: its date lies outside 1980-2107, the years DOS can hold; stored as %s\n",
                      quotedName(item.path).c_str(), formatDosStamp(stamp.date, stamp.time).c_str());
     }
-    for (PackedMember& candidate : packCandidates(data, item.method, report)) {
+    for (PackedMember& candidate : packCandidates(data, item.method, effort, report)) {
         const MemberHeader header = makeMemberHeader(item.memberName, candidate.method, data,
                                                      candidate.packed, stamp.date, stamp.time);
         const RunLengthState before = tester.runLengthSnapshot();
@@ -276,6 +281,7 @@ int runCreate(const std::vector<std::string>& arguments, const BuiltInStubs& bui
         ArchiveWriter record;
         if (item.isText) {
             record.addText(item.text);
+            write(record.bytes());
         } else {
             // The share of all the input packed, moving within a large file.
             const auto show = [&](double share) {
@@ -286,12 +292,14 @@ int runCreate(const std::vector<std::string>& arguments, const BuiltInStubs& bui
             };
             show(0);
             const std::vector<uint8_t> data = readInput(item.input);
-            const auto [header, packed] = packMember(item, data, tester, progress, show);
-            record.addMember(header, packed);
+            const auto [header, packed] = packMember(item, data, request.effort, tester, progress, show);
+            // The header alone, then the packed bytes where they lie.
+            record.addMember(header, {});
+            write(record.bytes());
+            write(packed);
             doneBytes += item.input.size;
             ++members;
         }
-        write(record.bytes());
         if (writtenSize() > SELF_EXTRACTOR_SIZE_LIMIT) {
             throw CommandError("cannot write " + quotedName(output) +
                                ": it would pass 4 GiB, more than the extractor can address");

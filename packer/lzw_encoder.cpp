@@ -1,6 +1,7 @@
 #include "packer/lzw_encoder.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "expanders/lzw_expander.h"
@@ -11,8 +12,6 @@ namespace {
 
 constexpr unsigned MAX_WIDTH = 13;
 constexpr unsigned GROUP_CODES = 8;
-// Input bytes between two reports of the position.
-constexpr size_t PROGRESS_STEP = size_t{1} << 16;
 
 // The decoder's counters, kept in step with it code by code, so that every
 // code is written at the width the decoder will read it with.
@@ -47,10 +46,11 @@ struct DecoderCounters {
 // are bits wide, through a 64-bit accumulator.
 class GroupWriter {
 public:
-    // expectedBytes: room to make at first.
+    // Writes behind what out holds; expectedBytes: room to make at first.
     GroupWriter(std::vector<uint8_t>& out, size_t expectedBytes) : out_(out) {
-        out_.resize(expectedBytes + ROOM);
-        at_ = out_.data();
+        const size_t start = out_.size();
+        out_.resize(start + expectedBytes + ROOM);
+        at_ = out_.data() + start;
     }
 
     void put(unsigned code, unsigned width) {
@@ -70,6 +70,7 @@ public:
         codesInGroup_ = 0;
     }
     bool inGroup() const { return codesInGroup_ != 0; }
+    size_t written() const { return static_cast<size_t>(at_ - out_.data()); }
     // The last group keeps only the bytes its codes reach: the decoder reads
     // every code that fits whole in the bytes it gets, and ceil(k·w/8) bytes
     // leave fewer than w bits of padding, so no further code fits.
@@ -115,35 +116,57 @@ private:
 };
 
 // Entries (prefix code, byte) -> code in open addressing, at most 8,192 of
-// them in 16,384 slots; the slot that a failed search ends on is where that
-// string's entry goes.
+// them in 65,536 slots: at an eighth full a search rarely takes a second
+// probe. Each slot
+// carries the generation it was made in; a clear starts a new generation, so
+// slots of older ones read as free and the table is not wiped at each clear.
 class Dictionary {
 public:
     Dictionary() : slots_(SIZE) {}
 
     // The entry's code, or -1 with slot set to where it would go.
     int find(unsigned prefix, uint8_t byte, uint32_t& slot) const {
-        const uint32_t key = ((prefix << 8) | byte) + 1;
-        for (slot = hash(key);; slot = (slot + 1) & MASK) {
-            const Slot& s = slots_[slot];
-            if (s.key == key) return s.code;
-            if (s.key == 0) return -1;
+        const uint32_t key = keyOf(prefix, byte);
+        for (slot = indexOf(prefix, byte);; slot = (slot + 1) & MASK) {
+            const uint64_t s = slots_[slot];
+            if (static_cast<uint32_t>(s) == key) return static_cast<int>(s >> 32);
+            if ((static_cast<uint32_t>(s) >> KEY_BITS) != generation_) return -1;
         }
     }
     void add(uint32_t slot, unsigned prefix, uint8_t byte, unsigned code) {
-        slots_[slot] = {((prefix << 8) | byte) + 1, static_cast<uint32_t>(code)};
+        slots_[slot] = uint64_t{keyOf(prefix, byte)} | uint64_t{code} << 32;
     }
-    void clear() { std::fill(slots_.begin(), slots_.end(), Slot{}); }
+    void clear() {
+        if (++generation_ < GENERATIONS) return;
+        std::fill(slots_.begin(), slots_.end(), 0);
+        generation_ = 1;
+    }
 
 private:
-    static constexpr uint32_t SIZE = 1u << 14;
+    static constexpr unsigned SIZE_BITS = 16;
+    static constexpr uint32_t SIZE = 1u << SIZE_BITS;
     static constexpr uint32_t MASK = SIZE - 1;
-    struct Slot {
-        uint32_t key = 0;  // (prefix << 8 | byte) + 1; 0 when free
-        uint32_t code = 0;
-    };
-    static uint32_t hash(uint32_t key) { return (key * 2654435761u) >> 18; }
-    std::vector<Slot> slots_;
+    // A key: prefix (13 bits) and byte below, the generation above.
+    static constexpr unsigned KEY_BITS = 21;
+    static constexpr uint32_t GENERATIONS = 1u << (32 - KEY_BITS);
+
+    uint32_t keyOf(unsigned prefix, uint8_t byte) const {
+        return generation_ << KEY_BITS | prefix << 8 | byte;
+    }
+    // The prefix laid over a scrambled byte: only an exclusive or on the
+    // chain from one byte's search to the next, and every byte's entries
+    // spread over the whole table.
+    static uint32_t indexOf(unsigned prefix, uint8_t byte) { return (prefix ^ BYTE_MIX[byte]) & MASK; }
+    static constexpr std::array<uint32_t, 256> BYTE_MIX = [] {
+        std::array<uint32_t, 256> mix{};
+        for (uint32_t b = 0; b < 256; ++b) mix[b] = ((b + 1) * 2654435761u) >> (32 - SIZE_BITS);
+        return mix;
+    }();
+
+    // The low 32 bits the key, the high 32 the code; 0 is free (generation 0
+    // is never current).
+    std::vector<uint64_t> slots_;
+    uint32_t generation_ = 1;
 };
 
 // When to start the dictionary afresh. Once it is full, the input is looked
@@ -191,11 +214,11 @@ private:
     bool watching_ = false;
 };
 
-std::vector<uint8_t> encodeLzwWith(std::span<const uint8_t> data, unsigned maxWidth,
-                                   ClearRule rule, LzwEncodeStats* stats, std::atomic<size_t>* position) {
+// The codes go behind what out holds.
+std::vector<uint8_t> encodeLzwWith(std::span<const uint8_t> data, unsigned maxWidth, ClearRule rule,
+                                   LzwEncodeStats* stats, TrialWatch* watch, std::vector<uint8_t> out) {
     if (maxWidth > MAX_WIDTH) throw std::invalid_argument("LZW code width above 13");
     LzwEncodeStats counted;
-    std::vector<uint8_t> out;
     GroupWriter writer(out, data.size() / 2);
     DecoderCounters counters(maxWidth);
     Dictionary dictionary;
@@ -212,11 +235,11 @@ std::vector<uint8_t> encodeLzwWith(std::span<const uint8_t> data, unsigned maxWi
     const size_t size = data.size();
     size_t at = 0;
     uint32_t slot = 0;
-    size_t nextReport = PROGRESS_STEP;
+    size_t nextLook = TrialWatch::STEP;
     while (at < size) {
-        if (position != nullptr && at >= nextReport) {
-            position->store(at, std::memory_order_relaxed);
-            nextReport = at + PROGRESS_STEP;
+        if (watch != nullptr && at >= nextLook) {
+            if (!watch->keepGoing(at, writer.written())) return {};
+            nextLook = at + TrialWatch::STEP;
         }
         unsigned code = data[at++];
         while (at < size) {
@@ -253,8 +276,8 @@ std::vector<uint8_t> encodeLzwWith(std::span<const uint8_t> data, unsigned maxWi
 }  // namespace
 
 std::vector<uint8_t> encodeLzw(std::span<const uint8_t> data, unsigned maxWidth,
-                               LzwEncodeStats* stats, std::atomic<size_t>* position) {
-    return encodeLzwWith(data, maxWidth, ClearRule{}, stats, position);
+                               LzwEncodeStats* stats, TrialWatch* watch) {
+    return encodeLzwWith(data, maxWidth, ClearRule{}, stats, watch, {});
 }
 
 std::vector<uint8_t> packMethod8(std::span<const uint8_t> data, unsigned maxWidth) {
@@ -262,17 +285,13 @@ std::vector<uint8_t> packMethod8(std::span<const uint8_t> data, unsigned maxWidt
     return packMethod8FromRuns(encodeRunLength(data), maxWidth);
 }
 
-std::vector<uint8_t> packMethod8FromRuns(std::span<const uint8_t> runs, unsigned maxWidth,
-                                         std::atomic<size_t>* position) {
+std::vector<uint8_t> packMethod8FromRuns(std::span<const uint8_t> runs, unsigned maxWidth, TrialWatch* watch) {
     if (maxWidth > MAX_WIDTH) throw std::invalid_argument("LZW code width above 13");
-    std::vector<uint8_t> packed{static_cast<uint8_t>(maxWidth)};
-    const std::vector<uint8_t> codes = encodeLzw(runs, maxWidth, nullptr, position);
-    packed.insert(packed.end(), codes.begin(), codes.end());
-    return packed;
+    return encodeLzwWith(runs, maxWidth, ClearRule{}, nullptr, watch, {static_cast<uint8_t>(maxWidth)});
 }
 
-std::vector<uint8_t> packMethod9(std::span<const uint8_t> data, std::atomic<size_t>* position) {
-    return encodeLzw(data, MAX_WIDTH, nullptr, position);
+std::vector<uint8_t> packMethod9(std::span<const uint8_t> data, TrialWatch* watch) {
+    return encodeLzw(data, MAX_WIDTH, nullptr, watch);
 }
 
 }  // namespace vx::pack

@@ -3,11 +3,12 @@
 // codes, the clear code 256, no end code.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "packer/trial_watch.h"
 
 namespace vx::pack {
 
@@ -26,19 +27,19 @@ struct LzwEncodeStats {
 // Once the dictionary is full, a clear code starts it afresh when the
 // compression of the latest 2,048 input bytes falls more than 1% behind what
 // the dictionary achieved since it was last cleared.
-// position, when given, follows how far into data the encoding has come,
-// for a progress display in another thread.
+// watch, when given, follows how far into data the encoding has come; when
+// it says the trial can no longer win, the result is empty.
 std::vector<uint8_t> encodeLzw(std::span<const uint8_t> data, unsigned maxWidth,
-                               LzwEncodeStats* stats = nullptr, std::atomic<size_t>* position = nullptr);
+                               LzwEncodeStats* stats = nullptr, TrialWatch* watch = nullptr);
 
 // Method 8: the width byte, then the LZW code stream of the run-length coded data.
 std::vector<uint8_t> packMethod8(std::span<const uint8_t> data, unsigned maxWidth = 12);
 // The same from data already run-length coded (encodeRunLength), which
 // several trials then share.
 std::vector<uint8_t> packMethod8FromRuns(std::span<const uint8_t> runs, unsigned maxWidth,
-                                         std::atomic<size_t>* position = nullptr);
+                                         TrialWatch* watch = nullptr);
 
 // Method 9: LZW with codes of at most 13 bits, no run-length stage.
-std::vector<uint8_t> packMethod9(std::span<const uint8_t> data, std::atomic<size_t>* position = nullptr);
+std::vector<uint8_t> packMethod9(std::span<const uint8_t> data, TrialWatch* watch = nullptr);
 
 }  // namespace vx::pack

@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <future>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "driver/archive_format.h"
 #include "packer/adaptive_encoder.h"
 #include "packer/lzw_encoder.h"
 #include "packer/rle_encoder.h"
+#include "packer/trial_watch.h"
 
 namespace vx::pack {
 
@@ -19,15 +24,21 @@ namespace {
 constexpr uint8_t METHODS[] = {METHOD_STORED, METHOD_RUN_LENGTH, METHOD_LZW_RLE, METHOD_LZW,
                                METHOD_ADAPTIVE};
 
-// Method 8 carries its own maximum code width. A narrower dictionary now and
-// then beats a wider one (on noisy data, or where a wide one fills with
-// strings that never come back), so every width from 9 up is tried; below 9
-// no entry is ever made.
+// Method 8 carries its own maximum code width. 13 bits pack best nearly
+// always; a narrower dictionary wins only now and then (on noisy data, or
+// where a wide one fills with strings that never come back), and by little,
+// so the narrower widths are tried at the best effort only. Below 9 no entry
+// is ever made.
 constexpr unsigned NARROWEST_WIDTH = 9;
 constexpr unsigned WIDEST_WIDTH = 13;
 
-// Below this, packing is too quick to be worth threads.
+// Below this, packing is too quick to be worth threads or a sample.
 constexpr size_t CONCURRENT_FROM = 256 * 1024;
+
+// The sample that tells whether the dictionary methods are worth trying:
+// slices spread over the data, each packed afresh by method 9.
+constexpr size_t SAMPLE_SLICES = 8;
+constexpr size_t SAMPLE_SLICE_BYTES = 32 * 1024;
 
 // How often a progress report is made while jobs run.
 constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(200);
@@ -40,27 +51,32 @@ struct Job {
     unsigned width;  // method 8 only
 };
 
+bool usesRuns(uint8_t method) {
+    return method == METHOD_RUN_LENGTH || method == METHOD_LZW_RLE || method == METHOD_ADAPTIVE;
+}
+
+bool usesDictionary(uint8_t method) { return method == METHOD_LZW_RLE || method == METHOD_LZW || method == METHOD_ADAPTIVE; }
+
 // What a job packs: data run-length coded (runs), which methods 3, 8 and 10
 // start from, or data itself.
 std::span<const uint8_t> inputOf(const Job& job, std::span<const uint8_t> data, std::span<const uint8_t> runs) {
-    const bool fromRuns = job.method == METHOD_RUN_LENGTH || job.method == METHOD_LZW_RLE ||
-                          job.method == METHOD_ADAPTIVE;
-    return fromRuns ? runs : data;
+    return usesRuns(job.method) ? runs : data;
 }
 
-// position follows how far into its input the job has come.
 std::vector<uint8_t> run(const Job& job, std::span<const uint8_t> data, std::span<const uint8_t> runs,
-                         std::atomic<size_t>* position) {
+                         TrialWatch* watch) {
     switch (job.method) {
         case METHOD_RUN_LENGTH: return {runs.begin(), runs.end()};
-        case METHOD_LZW_RLE: return packMethod8FromRuns(runs, job.width, position);
-        case METHOD_LZW: return packMethod9(data, position);
-        case METHOD_ADAPTIVE: return packMethod10FromRuns(runs, nullptr, position);
+        case METHOD_LZW_RLE: return packMethod8FromRuns(runs, job.width, watch);
+        case METHOD_LZW: return packMethod9(data, watch);
+        case METHOD_ADAPTIVE: return packMethod10FromRuns(runs, nullptr, watch);
         default: return packWithMethod(job.method, data);
     }
 }
 
-std::vector<Job> jobsFor(MethodChoice choice) {
+// Slowest first, so that two cores finish about together; within a method,
+// the order of METHODS and of widths from the widest, which decides ties.
+std::vector<Job> jobsFor(MethodChoice choice, Effort effort) {
     std::vector<Job> jobs;
     for (const uint8_t method : METHODS) {
         if (!choice.automatic && method != choice.method) continue;
@@ -68,11 +84,88 @@ std::vector<Job> jobsFor(MethodChoice choice) {
             jobs.push_back({method, 0});
             continue;
         }
-        for (unsigned width = WIDEST_WIDTH; width >= NARROWEST_WIDTH; --width) {
-            jobs.push_back({method, width});
-        }
+        const unsigned narrowest = effort == Effort::Best ? NARROWEST_WIDTH : WIDEST_WIDTH;
+        for (unsigned width = WIDEST_WIDTH; width >= narrowest; --width) jobs.push_back({method, width});
     }
     return jobs;
+}
+
+unsigned costRank(uint8_t method) {
+    switch (method) {
+        case METHOD_ADAPTIVE: return 0;
+        case METHOD_LZW_RLE: return 1;
+        case METHOD_LZW: return 2;
+        default: return 3;
+    }
+}
+
+// True when no slice of a sample of data packs smaller by method 9, and
+// its run-length coding saves nothing: data of this kind (packed already,
+// or noise) no dictionary method packs below its stored size.
+bool looksIncompressible(std::span<const uint8_t> data, std::span<const uint8_t> runs) {
+    if (data.size() < CONCURRENT_FROM || runs.size() < data.size()) return false;
+    const size_t stride = data.size() / SAMPLE_SLICES;
+    for (size_t i = 0; i < SAMPLE_SLICES; ++i) {
+        const auto slice = data.subspan(i * stride, std::min(stride, SAMPLE_SLICE_BYTES));
+        if (packMethod9(slice).size() < slice.size()) return false;
+    }
+    return true;
+}
+
+// Runs the jobs on every core; the job of index i fills results[i], left
+// without a value when it gave up. ceiling: the smallest size finished so far.
+void runJobs(const std::vector<Job>& jobs, std::span<const uint8_t> data, std::span<const uint8_t> runs,
+             std::atomic<size_t>& ceiling, std::vector<std::optional<std::vector<uint8_t>>>& results,
+             const ProgressReport& report) {
+    std::vector<size_t> order(jobs.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return costRank(jobs[a].method) < costRank(jobs[b].method); });
+    std::deque<TrialWatch> watches;
+    for (size_t i = 0; i < jobs.size(); ++i) watches.emplace_back(&ceiling);
+
+    std::atomic<size_t> next{0};
+    std::mutex lock;
+    std::condition_variable doneSignal;
+    size_t done = 0;
+    const auto work = [&] {
+        for (size_t taken; (taken = next.fetch_add(1)) < order.size();) {
+            const size_t i = order[taken];
+            std::vector<uint8_t> packed = run(jobs[i], data, runs, &watches[i]);
+            if (!watches[i].gaveUp()) {
+                size_t smallest = ceiling.load();
+                while (packed.size() < smallest && !ceiling.compare_exchange_weak(smallest, packed.size())) {
+                }
+                results[i] = std::move(packed);
+            }
+            const std::lock_guard<std::mutex> guard(lock);
+            ++done;
+            doneSignal.notify_all();
+        }
+    };
+    const bool concurrent = data.size() >= CONCURRENT_FROM && jobs.size() > 1;
+    const size_t helpers =
+        concurrent ? std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs.size()) - 1 : 0;
+    std::vector<std::jthread> threads;
+    for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+    if (!report || !concurrent) {
+        work();
+        return;
+    }
+    // This thread reports the share of all the jobs' work done while it
+    // waits; the last core's share goes to one more worker.
+    threads.emplace_back(work);
+    std::unique_lock<std::mutex> guard(lock);
+    while (!doneSignal.wait_for(guard, PROGRESS_INTERVAL, [&] { return done == jobs.size(); })) {
+        double share = 0;
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            const size_t length = inputOf(jobs[i], data, runs).size();
+            share += length == 0 ? 1.0 : std::min(1.0, double(watches[i].position()) / double(length));
+        }
+        guard.unlock();
+        report(share / double(jobs.size()));
+        guard.lock();
+    }
 }
 
 }  // namespace
@@ -96,42 +189,23 @@ std::vector<uint8_t> packWithMethod(uint8_t method, std::span<const uint8_t> dat
     }
 }
 
-std::vector<PackedMember> packCandidates(std::span<const uint8_t> data, MethodChoice choice,
+std::vector<PackedMember> packCandidates(std::span<const uint8_t> data, MethodChoice choice, Effort effort,
                                          const ProgressReport& report) {
-    const std::vector<Job> jobs = jobsFor(choice);
-    const bool needRuns = std::any_of(jobs.begin(), jobs.end(), [](const Job& job) {
-        return job.method == METHOD_RUN_LENGTH || job.method == METHOD_LZW_RLE || job.method == METHOD_ADAPTIVE;
-    });
+    std::vector<Job> jobs = jobsFor(choice, effort);
+    const bool needRuns = std::any_of(jobs.begin(), jobs.end(), [](const Job& job) { return usesRuns(job.method); });
     const std::vector<uint8_t> runs = needRuns ? encodeRunLength(data) : std::vector<uint8_t>{};
+    // Only a choice among methods may leave some out or stop them early.
+    std::atomic<size_t> ceiling{SIZE_MAX};
+    if (choice.automatic) {
+        ceiling = std::min(data.size(), runs.size());
+        if (looksIncompressible(data, runs)) std::erase_if(jobs, [](const Job& job) { return usesDictionary(job.method); });
+    }
+    std::vector<std::optional<std::vector<uint8_t>>> results(jobs.size());
+    runJobs(jobs, data, runs, ceiling, results, report);
+
     std::vector<PackedMember> candidates;
-    if (data.size() < CONCURRENT_FROM) {
-        for (const Job& job : jobs) candidates.push_back({job.method, run(job, data, runs, nullptr)});
-    } else {
-        std::vector<std::future<std::vector<uint8_t>>> results;
-        std::vector<std::atomic<size_t>> positions(jobs.size());
-        const std::span<const uint8_t> shared(runs);
-        for (size_t i = 0; i < jobs.size(); ++i) {
-            results.push_back(std::async(std::launch::async, [job = jobs[i], data, shared, at = &positions[i]] {
-                return run(job, data, shared, at);
-            }));
-        }
-        // The share of all the jobs' work done, while they run.
-        const auto share = [&] {
-            double done = 0;
-            for (size_t i = 0; i < jobs.size(); ++i) {
-                const size_t length = inputOf(jobs[i], data, shared).size();
-                // A result already taken leaves its future without one.
-                const bool finished = !results[i].valid() ||
-                                      results[i].wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-                done += finished || length == 0 ? 1.0
-                                                : double(positions[i].load(std::memory_order_relaxed)) / double(length);
-            }
-            return done / double(jobs.size());
-        };
-        for (size_t i = 0; i < jobs.size(); ++i) {
-            while (report && results[i].wait_for(PROGRESS_INTERVAL) != std::future_status::ready) report(share());
-            candidates.push_back({jobs[i].method, results[i].get()});
-        }
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (results[i]) candidates.push_back({jobs[i].method, std::move(*results[i])});
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const PackedMember& a, const PackedMember& b) {

@@ -25,6 +25,12 @@ struct PackedMember {
     std::vector<uint8_t> packed;
 };
 
+// How hard to look for the smallest packing.
+enum class Effort {
+    Normal,  // method 8 at 13-bit codes only
+    Best,    // method 8 at every code width too
+};
+
 // The packed bytes of data by method (2, 3, 8 with 13-bit codes, 9 or 10).
 std::vector<uint8_t> packWithMethod(uint8_t method, std::span<const uint8_t> data);
 
@@ -32,11 +38,15 @@ std::vector<uint8_t> packWithMethod(uint8_t method, std::span<const uint8_t> dat
 // packing is done (0 to 1).
 using ProgressReport = std::function<void(double share)>;
 
-// What choice allows, smallest first, method 8 at every code width; among
-// equal sizes the lower method first, so that the simplest expansion wins a
-// tie. Only the smallest few are kept, and the stored packing when the
-// choice allows it, as a last resort should the others fail their check.
+// What choice allows, smallest first; among equal sizes the lower method
+// first, so that the simplest expansion wins a tie. Only the smallest few
+// are kept, and the stored packing when the choice allows it, as a last
+// resort should the others fail their check. The trials run on every core;
+// a trial stops once it is larger than one already finished, and when a
+// sample of the data packs to nothing smaller the dictionary methods are
+// not tried in automatic choice. The result is the same on any number of
+// cores.
 std::vector<PackedMember> packCandidates(std::span<const uint8_t> data, MethodChoice choice,
-                                         const ProgressReport& report = {});
+                                         Effort effort = Effort::Normal, const ProgressReport& report = {});
 
 }  // namespace vx::pack
