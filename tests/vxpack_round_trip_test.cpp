@@ -95,6 +95,33 @@ TEST_P(RoundTrip, ExtractorRestoresEveryFile) {
 
 INSTANTIATE_TEST_SUITE_P(Methods, RoundTrip, ::testing::Values("2", "3", "8", "9", "10", "auto"));
 
+// Noise packs smaller with narrow codes, which only the best effort tries.
+TEST(VxpackCreate, BestEffortTriesNarrowerMethod8Widths) {
+    TempDir dir;
+    const Files files = {sampleFiles()[1]};
+    fs::create_directories(dir / "run");
+    for (const bool best : {false, true}) {
+        std::vector<std::string> arguments = {"create", "run/SETUP.EXE", "--method", "8"};
+        if (best) arguments.insert(arguments.begin() + 1, "--best");
+        for (const auto& path : writeFiles(dir / "in", files)) arguments.push_back(path);
+        const ProcessResult packed = vxpack(arguments, dir.path());
+        ASSERT_EQ(packed.exitCode, 0) << packed.errors;
+
+        const std::vector<uint8_t> archive = readFileBytes(dir / "run/SETUP.EXE");
+        const FoundRecords scan = scanFile(dir / "run/SETUP.EXE");
+        ASSERT_EQ(scan.records.size(), 1u);
+        const uint8_t width = archive.at(scan.records[0].offset + MEMBER_HEADER_SIZE);
+        if (best) {
+            EXPECT_LT(width, 13);
+        } else {
+            EXPECT_EQ(width, 13);
+        }
+        const ProcessResult run = runProcess(dir / "run/SETUP.EXE", {"-y"}, dir / "run");
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(listFiles(dir / "run", "SETUP.EXE"), files);
+    }
+}
+
 TEST(VxpackCreate, MethodsAndTextsApplyInCommandLineOrder) {
     TempDir dir;
     writeFiles(dir.path(), {{"a.txt", bytesOf("aaaaaaaaaaaa")}, {"b.txt", bytesOf("bb")},

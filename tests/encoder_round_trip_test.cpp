@@ -1,0 +1,57 @@
+// Every encoder on the benchmark's kinds of data, through the extractor's own
+// expanders; and the automatic choice, with its trials on several cores and
+// stopped early, against the smallest of the methods packed one by one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "bench/bench_data.h"
+#include "driver/archive_format.h"
+#include "packer/archive_tester.h"
+#include "packer/archive_writer.h"
+#include "packer/lzw_encoder.h"
+#include "packer/member_packer.h"
+
+namespace vx::test {
+namespace {
+
+// Above the size from which the trials run on threads and the data is sampled.
+constexpr size_t SIZE = 300 * 1024;
+
+bool expands(uint8_t method, std::span<const uint8_t> data, const std::vector<uint8_t>& packed) {
+    static pack::ArchiveTester tester;
+    tester.restoreRunLength(RunLengthState{0, 0, 0});
+    const MemberHeader header = pack::makeMemberHeader("F", method, data, packed, 0, 0);
+    return tester.test(header, packed).verdict == pack::MemberVerdict::Sound;
+}
+
+class EncoderRoundTrip : public ::testing::TestWithParam<bench::DataKind> {};
+
+TEST_P(EncoderRoundTrip, EveryMethodExpandsToTheData) {
+    const std::vector<uint8_t> data = bench::makeBenchData(GetParam(), SIZE);
+    size_t smallest = data.size();
+    for (const uint8_t method : {METHOD_RUN_LENGTH, METHOD_LZW, METHOD_ADAPTIVE}) {
+        const std::vector<uint8_t> packed = pack::packWithMethod(method, data);
+        EXPECT_TRUE(expands(method, data, packed)) << "method " << int{method};
+        smallest = std::min(smallest, packed.size());
+    }
+    for (unsigned width = 9; width <= 13; ++width) {
+        const std::vector<uint8_t> packed = pack::packMethod8(data, width);
+        EXPECT_TRUE(expands(METHOD_LZW_RLE, data, packed)) << "width " << width;
+        if (width == 13) smallest = std::min(smallest, packed.size());
+    }
+
+    const auto chosen = pack::packCandidates(data, pack::MethodChoice{}, pack::Effort::Normal);
+    ASSERT_FALSE(chosen.empty());
+    EXPECT_EQ(chosen.front().packed.size(), smallest);
+    EXPECT_TRUE(expands(chosen.front().method, data, chosen.front().packed));
+    EXPECT_TRUE(std::any_of(chosen.begin(), chosen.end(),
+                            [](const pack::PackedMember& c) { return c.method == METHOD_STORED; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(DataSets, EncoderRoundTrip, ::testing::ValuesIn(bench::ALL_DATA_KINDS),
+                         [](const auto& kind) { return std::string(bench::nameOf(kind.param)); });
+
+}  // namespace
+}  // namespace vx::test
