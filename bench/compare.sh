@@ -249,11 +249,13 @@ fi
 # largest resident set of them; vxpack's check of every packing (an expansion
 # by the extractor's own code) counts as part of its packing.
 pack_runs=${PACK_RUNS:-5}
-# Prints "cpu_ms peak_KiB" for the command.
+# Prints "cpu_ms peak_KiB" for the command. The shell's own timer counts to
+# the millisecond (time's %U and %S only to 10 ms); time gives the peak.
 cpu_of() {
     local best="" peak=0 line
     for _ in $(seq "$pack_runs"); do
-        line=$(/usr/bin/time -f '%U %S %M' sh -c "$1" 2>&1 > /dev/null | tail -1)
+        line=$( { TIMEFORMAT='%3U %3S'; time /usr/bin/time -f '%M' -o "$work/peak" sh -c "$1" > /dev/null 2>&1; } 2>&1 )
+        line="$line $(tail -1 "$work/peak")"
         best=$(awk -v l="$line" -v b="$best" 'BEGIN {
             split(l, f, " "); t = (f[1] + f[2]) * 1000
             if (b == "" || t < b) b = t
@@ -272,9 +274,10 @@ pack_checked=0
 pack_missed=""
 for data in $data_sets; do
     file=$(upper "$data").DAT
-    read -r b12 _ <<< "$(cpu_of "compress -b12 -c '$inputs/$file'")"
-    read -r b13 _ <<< "$(cpu_of "compress -b13 -c '$inputs/$file'")"
-    read -r gz6 _ <<< "$(cpu_of "gzip -6 -c '$inputs/$file'")"
+    # Each writes a file, as vxpack does.
+    read -r b12 _ <<< "$(cpu_of "compress -b12 -c '$inputs/$file' > '$work/ref.Z'")"
+    read -r b13 _ <<< "$(cpu_of "compress -b13 -c '$inputs/$file' > '$work/ref.Z'")"
+    read -r gz6 _ <<< "$(cpu_of "gzip -6 -c '$inputs/$file' > '$work/ref.gz'")"
     for method in 8 9 10 auto; do
         out=$work/pack-$method-$data.arc
         read -r cpu peak <<< "$(cpu_of "cd '$inputs' && '$build/vxpack' create --bare '$out' --method $method $file")"
