@@ -143,7 +143,7 @@ void runJobs(const std::vector<Job>& jobs, std::span<const uint8_t> data, std::s
             doneSignal.notify_all();
         }
     };
-    const bool concurrent = data.size() >= CONCURRENT_FROM && jobs.size() > 1;
+    const bool concurrent = data.size() >= CONCURRENT_FROM;
     const size_t helpers =
         concurrent ? std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs.size()) - 1 : 0;
     std::vector<std::jthread> threads;
