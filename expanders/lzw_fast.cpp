@@ -214,6 +214,12 @@ uint16_t expandCodes(LzwState& s, LzwWorkRecord& w, unsigned& remainingAt, uint8
                     *v.out++ = static_cast<uint8_t>(n);
                     --v.room;
                     v.lastByte = v.firstByte;
+                    // Nothing on the stack, and once the table is full no
+                    // entry to make: straight on to the next code.
+                    if (v.nextFree >= v.tableLimit) {
+                        v.previousCode = v.currentCode;
+                        goto next;
+                    }
                 } else {
                     *--top = static_cast<uint8_t>(n);
                     head = static_cast<unsigned>(n);
@@ -283,6 +289,7 @@ uint16_t expandCodes(LzwState& s, LzwWorkRecord& w, unsigned& remainingAt, uint8
                 behind = length;
             }
         }
+    next:
         if (!readCode(v)) {
             mode = LZW_NEXT_CODE;
             break;

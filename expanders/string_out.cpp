@@ -9,6 +9,21 @@ namespace {
 // Below this a byte loop beats a call of the block copy.
 constexpr unsigned SHORT_SPAN = 16;
 
+struct Filled {
+    uint8_t* out;
+    unsigned owed;
+};
+
+// Copies of byte at out, as many as fit before outEnd; the rest owed. Out
+// of line: a repeat is rare beside plain bytes, and one copy of the fill
+// serves every place that writes one.
+__attribute__((noinline)) Filled fillUpTo(uint8_t* out, uint8_t* outEnd, unsigned byte,
+                                          unsigned copies) {
+    const auto room = static_cast<unsigned>(outEnd - out);
+    const unsigned now = copies < room ? copies : room;
+    return {fillCopies(out, byte, now, room), copies - now};
+}
+
 }  // namespace
 
 template <bool ReadsPast>
@@ -16,30 +31,60 @@ StringSent sendStretches(const uint8_t* p, const uint8_t* end, uint8_t* out, uns
                          unsigned markerSeen, unsigned lastByte, unsigned pendingRepeats) {
     uint8_t* const outEnd = out + roomGiven;
     // Copies, as many as fit, the rest owed.
-    const auto repeat = [&](unsigned copies) {
-        const auto room = static_cast<unsigned>(outEnd - out);
-        const unsigned now = copies < room ? copies : room;
-        out = fillCopies(out, lastByte, now, room);
-        pendingRepeats = copies - now;
+    // Where a call begins, out of line.
+    const auto repeatOutOfLine = [&](unsigned copies) {
+        const Filled filled = fillUpTo(out, outEnd, lastByte, copies);
+        out = filled.out;
+        pendingRepeats = filled.owed;
     };
-    if (pendingRepeats != 0) repeat(pendingRepeats);
-    while (p != end && out != outEnd) {
-        const auto room = static_cast<unsigned>(outEnd - out);
-        if (markerSeen != 0 || *p == REPEAT_MARKER) {
-            // A marker writes nothing, so the room still takes its count,
-            // which is read at once when it is there.
-            if (markerSeen == 0 && ++p == end) {
-                markerSeen = 1;
-                break;
-            }
-            markerSeen = 0;
-            const unsigned count = *p++;
-            if (count == 0) {
-                *out++ = REPEAT_MARKER;
-            } else {
-                repeat(count - 1);
-            }
+    // In the loop, a short run inline.
+    const auto repeat = [&](unsigned copies) {
+        if (copies <= SHORT_RUN && copies + 7 <= static_cast<unsigned>(outEnd - out)) {
+            // A short run eight bytes a move, inside the room.
+            const uint64_t eight = EVERY_BYTE_01 * (lastByte & 0xFF);
+            for (unsigned i = 0; i < copies; i += 8) storeEight(out + i, eight);
+            out += copies;
+            pendingRepeats = 0;
         } else {
+            repeatOutOfLine(copies);
+        }
+    };
+    if (pendingRepeats != 0) repeatOutOfLine(pendingRepeats);
+    // A marker taken at the end of the last call: its count comes first.
+    // From here on a marker's count is read with it wherever it is there.
+    if (markerSeen != 0 && p != end && out != outEnd) {
+        markerSeen = 0;
+        const unsigned count = *p++;
+        if (count == 0) {
+            *out++ = REPEAT_MARKER;
+        } else {
+            repeatOutOfLine(count - 1);
+        }
+    }
+    while (p != end && out != outEnd) {
+        if (*p == REPEAT_MARKER) {
+            // A marker writes nothing, so the room still takes its count.
+            // Markers that stand for themselves, one pair after another as
+            // in a run of the marker byte, go on in this loop.
+            bool ends = false;
+            do {
+                if (end - p < 2) {
+                    ++p;
+                    markerSeen = 1;
+                    ends = true;
+                    break;
+                }
+                const unsigned count = p[1];
+                p += 2;
+                if (count != 0) {
+                    repeat(count - 1);
+                    break;
+                }
+                *out++ = REPEAT_MARKER;
+            } while (p != end && out != outEnd && *p == REPEAT_MARKER);
+            if (ends) break;
+        } else {
+            const auto room = static_cast<unsigned>(outEnd - out);
             // Plain bytes up to the next marker, as far as the room takes
             // them, in one copy; each of them would have become lastByte.
             const auto left = static_cast<unsigned>(end - p);
