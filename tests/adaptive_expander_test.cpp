@@ -9,6 +9,7 @@
 #include "expanders/adaptive_state.h"
 #include "packer/archive_reader.h"
 #include "tests/support/expander_harness.h"
+#include "tests/support/feeding_table.h"
 #include "tests/support/test_files.h"
 
 namespace vx {
@@ -138,19 +139,11 @@ TEST(AdaptiveExpander, StateSizeAndWorkedExampleLayout) {
 }
 
 TEST(AdaptiveExpander, WorkedExampleUnderAnyFeeding) {
-    const std::vector<std::pair<const char*, Feeding>> feedings{
-        {"whole", test::wholeFeeding()},
-        {"bytewise", test::bytewiseFeeding()},
-        {"three bytes of room", test::wholeFeeding(3)},
-        {"one byte of room, bytewise", test::bytewiseFeeding(1)},
-        {"random", test::randomFeeding(7, 3, 1, 4)},
-    };
-    for (const auto& [name, feeding] : feedings) {
-        SCOPED_TRACE(name);
+    test::forEachFeeding(test::MemberSize::Small, [](const std::string&, const Feeding& feeding) {
         const ExpansionRun run = expand(workedExample, feeding);
         EXPECT_TRUE(run.finished);
         EXPECT_EQ(run.output, workedOutput);
-    }
+    });
 }
 
 TEST(AdaptiveExpander, WorkedExampleCallByCall) {
@@ -228,14 +221,12 @@ TEST(AdaptiveExpander, RunLengthStage) {
         {"marker just before the end item", {'c', 0x90}, bytesOf("c")},
         {"repeat before any plain byte copies 0", {0x90, 0x03, 'd'}, {0, 0, 'd'}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    test::forCasesAndFeedings(test::MemberSize::Small, cases, [](const Case& c, const Feeding& feeding) {
         StreamBuilder items;
         for (uint8_t byte : c.literals) items.literal(byte);
         items.end();
-        EXPECT_EQ(expand(items.bytes(), test::wholeFeeding()).output, c.output);
-        EXPECT_EQ(expand(items.bytes(), test::bytewiseFeeding(1)).output, c.output);
-    }
+        EXPECT_EQ(expand(items.bytes(), feeding).output, c.output);
+    });
 }
 
 TEST(AdaptiveExpander, MarkerAndCountInTheStringsOfTwoCodes) {
@@ -247,8 +238,9 @@ TEST(AdaptiveExpander, MarkerAndCountInTheStringsOfTwoCodes) {
     items.code(3);
     items.end();
     const std::vector<uint8_t> expected = bytesOf("y" "yyyy" "y" "y" "yyyy" "y");
-    EXPECT_EQ(expand(items.bytes(), test::wholeFeeding()).output, expected);
-    EXPECT_EQ(expand(items.bytes(), test::randomFeeding(3, 2, 1, 3)).output, expected);
+    test::forEachFeeding(test::MemberSize::Small, [&](const std::string&, const Feeding& feeding) {
+        EXPECT_EQ(expand(items.bytes(), feeding).output, expected);
+    });
 }
 
 TEST(AdaptiveExpander, RepeatOwedWhenTheRoomRunsOut) {
@@ -449,11 +441,6 @@ TEST(AdaptiveExpander, CorpusArchive) {
     const std::vector<uint8_t> archive = test::readFileBytes(test::corpusPath("method10/archive.bin"));
     const pack::ArchiveListing listing = pack::readArchive(archive);
     ASSERT_TRUE(listing.problem.empty()) << listing.problem;
-    const std::vector<std::pair<const char*, Feeding>> feedings{
-        {"whole", test::wholeFeeding()},
-        {"bytewise", test::bytewiseFeeding(21)},
-        {"random", test::randomFeeding(5, 700, 21, 4096)},
-    };
     Member member;
     size_t members = 0;
     for (const auto& record : listing.records) {
@@ -462,8 +449,9 @@ TEST(AdaptiveExpander, CorpusArchive) {
         ++members;
         const std::string name = record.header.name;
         const std::vector<uint8_t> expected = test::readFileBytes(test::corpusPath("expected/" + name));
-        for (const auto& [feedingName, feeding] : feedings) {
-            SCOPED_TRACE(name + ", " + feedingName);
+        test::forEachFeeding(test::MemberSize::Large, [&](const std::string& feedingName,
+                                                          const Feeding& feeding) {
+            SCOPED_TRACE(name);
             adaptiveInit(member.block.data());
             // Layout switches are seen from the state between calls; one
             // packed byte per call holds at most one switch.
@@ -482,11 +470,11 @@ TEST(AdaptiveExpander, CorpusArchive) {
             EXPECT_TRUE(run.finished);
             EXPECT_EQ(run.output.size(), expected.size());
             EXPECT_TRUE(run.output == expected);
-            if (name == "LONG.TXT" && std::string(feedingName) == "bytewise") {
+            if (name == "LONG.TXT" && feedingName == "bytewise room 21") {
                 EXPECT_EQ(toShared, 2u);
                 EXPECT_EQ(toFlagged, 1u);
             }
-        }
+        });
     }
     EXPECT_EQ(members, 7u);
 }

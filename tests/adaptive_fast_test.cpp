@@ -13,6 +13,7 @@
 #include "expanders/expander_contract.h"
 #include "packer/adaptive_encoder.h"
 #include "tests/support/expander_harness.h"
+#include "tests/support/feeding_table.h"
 
 namespace vx {
 namespace {
@@ -49,13 +50,7 @@ TEST(AdaptiveFast, FullTableInBothLayoutsComesOutWholeInAnyPieces) {
     ASSERT_GE(stats.switchesToFlagged, 2u);
 
     std::vector<uint8_t> block(STATE_BLOCK_SIZE);
-    const std::vector<std::pair<std::string, test::Feeding>> feedings = {
-        {"whole", test::wholeFeeding()},
-        {"little room", test::randomFeeding(51, 65535, 21, 40)},
-        {"small chunks", test::randomFeeding(52, 6, 21, 4096)},
-        {"any room", test::randomFeeding(53, 3000, 1, 4096)}};
-    for (const auto& [name, feeding] : feedings) {
-        SCOPED_TRACE(name);
+    test::forEachFeeding(test::MemberSize::Large, [&](const std::string&, const test::Feeding& feeding) {
         adaptiveInit(block.data());
         const test::ExpansionRun run = test::runExpander(
             [&](const uint8_t* in, uint16_t* inCount, uint8_t* out, uint16_t* room, uint16_t last) {
@@ -64,7 +59,7 @@ TEST(AdaptiveFast, FullTableInBothLayoutsComesOutWholeInAnyPieces) {
             packed, feeding);
         EXPECT_TRUE(run.finished);
         EXPECT_TRUE(run.output == data) << "output differs";
-    }
+    });
 }
 
 }  // namespace

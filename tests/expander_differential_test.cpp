@@ -14,6 +14,7 @@
 #include "packer/adaptive_encoder.h"
 #include "packer/lzw_encoder.h"
 #include "tests/support/expander_harness.h"
+#include "tests/support/feeding_table.h"
 #include "tests/support/side_by_side.h"
 
 namespace vx {
@@ -72,14 +73,6 @@ std::vector<uint8_t> damaged(std::vector<uint8_t> packed, uint32_t seed) {
     return packed;
 }
 
-// Random chunks and room: everything from a byte at a time into a byte of
-// room to whole chunks into the widest room.
-const test::Feeding FEEDINGS[] = {
-    test::randomFeeding(1, 65535, 21, 4096), test::randomFeeding(2, 12, 1, 40),
-    test::randomFeeding(3, 300, 1, 4096),    test::randomFeeding(4, 3, 1, 12),
-    test::randomFeeding(5, 2000, 8, 24),
-};
-
 struct Stream {
     std::string name;
     std::vector<uint8_t> packed;
@@ -88,17 +81,18 @@ struct Stream {
 // Runs a member side by side under every feeding; start lays out the block.
 template <typename Start>
 void expectSameCalls(ExpanderStep step, uint16_t blockSize, const Stream& stream, Start start) {
-    for (size_t f = 0; f < std::size(FEEDINGS); ++f) {
-        SCOPED_TRACE(stream.name + ", feeding " + std::to_string(f));
+    SCOPED_TRACE(stream.name);
+    uint32_t leftoverSeed = 77;
+    bool differed = false;
+    test::forEachFeeding(test::MemberSize::Large, [&](const std::string&, const test::Feeding& feeding) {
+        if (differed) return;
         // Leftovers of another member, as a real run has them.
-        std::vector<uint8_t> block = randomBytes(blockSize, static_cast<uint32_t>(f + 77));
+        std::vector<uint8_t> block = randomBytes(blockSize, leftoverSeed++);
         start(block.data());
         test::SideBySide pair(step, block);
-       
-       
-        test::runExpander(pair.bound(), stream.packed, FEEDINGS[f], size_t{1} << 30);
-        if (pair.differed()) return;
-    }
+        test::runExpander(pair.bound(), stream.packed, feeding, size_t{1} << 30);
+        differed = pair.differed();
+    });
 }
 
 struct LzwMember {

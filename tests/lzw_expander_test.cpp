@@ -8,6 +8,7 @@
 #include "packer/archive_reader.h"
 #include "packer/archive_writer.h"
 #include "tests/support/expander_harness.h"
+#include "tests/support/feeding_table.h"
 #include "tests/support/test_files.h"
 
 namespace vx {
@@ -87,16 +88,6 @@ protected:
     }
 };
 
-std::vector<std::pair<std::string, Feeding>> feedings() {
-    return {{"whole", test::wholeFeeding()},
-            {"bytewise", test::bytewiseFeeding()},
-            {"room 1", test::wholeFeeding(1)},
-            {"room 12", test::wholeFeeding(12)},
-            {"bytewise room 1", test::bytewiseFeeding(1)},
-            {"random small", test::randomFeeding(21, 4, 1, 5)},
-            {"random", test::randomFeeding(22, 300, 1, 4096)}};
-}
-
 TEST_F(LzwExpanderTest, FixtureLaysOutCodesLikeTheWorkedExample) {
     EXPECT_EQ(CodePacker().put({65, 66, 257, 259}).bytes(), WORKED_METHOD9);
     EXPECT_EQ(CodePacker().put({65, 144, 5, 66}).bytes(), WORKED_METHOD8);
@@ -145,14 +136,11 @@ TEST_F(LzwExpanderTest, DecodesInAnyPieces) {
         {"width 8 makes no entries", CodePacker().put({65, 257}).bytes(), {8, false}, textBytes("AAA")},
         {"width 0 makes no entries", CodePacker().put({65, 257}).bytes(), {0, false}, textBytes("AAA")},
     };
-    for (const auto& [feedingName, feeding] : feedings()) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + ", " + feedingName);
-            const ExpansionRun run = expand(c.packed, c.member, feeding);
-            EXPECT_TRUE(run.finished);
-            EXPECT_EQ(run.output, c.expected);
-        }
-    }
+    test::forCasesAndFeedings(test::MemberSize::Small, cases, [&](const Case& c, const Feeding& feeding) {
+        const ExpansionRun run = expand(c.packed, c.member, feeding);
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.output, c.expected);
+    });
 }
 
 TEST_F(LzwExpanderTest, WorkedExampleCountsAndResumePoints) {
@@ -289,14 +277,11 @@ TEST_F(LzwExpanderTest, WidthGrowsAtTheMaximumWidthsRules) {
          {9, false}, literalBytes(768, {0x41, 0x41, 0x41})},
         {"width 8 stays at 9 bits", literals({}, 300, 9).bytes(), {8, false}, literalBytes(300, {})},
     };
-    for (const auto& [feedingName, feeding] : feedings()) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + ", " + feedingName);
-            const ExpansionRun run = expand(c.packed, c.member, feeding);
-            EXPECT_TRUE(run.finished);
-            EXPECT_EQ(run.output, c.expected);
-        }
-    }
+    test::forCasesAndFeedings(test::MemberSize::Small, cases, [&](const Case& c, const Feeding& feeding) {
+        const ExpansionRun run = expand(c.packed, c.member, feeding);
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.output, c.expected);
+    });
 }
 
 // Damaged streams can chain an entry into itself. Entry 259 gets the prefix
@@ -310,8 +295,7 @@ TEST_F(LzwExpanderTest, PrefixLoopEndsTheMember) {
     packer.put({300, 65, 66});
     const std::vector<uint8_t> withLoop = packer.bytes();
 
-    for (const auto& [feedingName, feeding] : feedings()) {
-        SCOPED_TRACE(feedingName);
+    test::forEachFeeding(test::MemberSize::Small, [&](const std::string&, const Feeding& feeding) {
         std::fill(block.begin(), block.end(), 0);
         const ExpansionRun expected = expand(beforeLoop, METHOD9, feeding);
         std::fill(block.begin(), block.end(), 0);
@@ -319,7 +303,7 @@ TEST_F(LzwExpanderTest, PrefixLoopEndsTheMember) {
         EXPECT_TRUE(run.finished);
         EXPECT_EQ(run.output, expected.output);
         EXPECT_EQ(run.packedConsumed, withLoop.size());
-    }
+    });
 }
 
 // A code one above the next free code is taken as the last string and its
@@ -330,13 +314,12 @@ TEST_F(LzwExpanderTest, EntryThatPointsAtItselfEndsTheMember) {
     // 259 while nextFree is 258: B and B; entry 258 = (66, 'B'). Then 65
     // makes entry 259 = (259, 'A'), which the second 259 walks.
     const auto packed = CodePacker().put({65, 66, 259, 65, 259, 66, 67}).bytes();
-    for (const auto& [feedingName, feeding] : feedings()) {
-        SCOPED_TRACE(feedingName);
+    test::forEachFeeding(test::MemberSize::Small, [&](const std::string&, const Feeding& feeding) {
         const ExpansionRun run = expand(packed, METHOD9, feeding);
         EXPECT_TRUE(run.finished);
         EXPECT_EQ(run.output, textBytes("ABBBA"));
         EXPECT_EQ(run.packedConsumed, packed.size());
-    }
+    });
 }
 
 // The block may hold anything another member left; a walk that leads out of
@@ -355,11 +338,6 @@ TEST_F(LzwExpanderTest, WalkIntoLeftoversOutsideTheTableEndsTheMember) {
 // The independent implementation's archives. One block serves every member,
 // as in a real run, so leftovers of earlier members lie in it.
 TEST_F(LzwExpanderTest, CorpusExpandsByteForByte) {
-    const std::vector<std::pair<std::string, Feeding>> corpusFeedings = {
-        {"whole", test::wholeFeeding()},
-        {"bytewise", test::bytewiseFeeding(64)},
-        {"random", test::randomFeeding(31, 300, 1, 4096)},
-        {"random small", test::randomFeeding(32, 16, 21, 64)}};
     for (const char* folder : {"method8-width9", "method8-width10", "method8-width11",
                                "method8-width12", "method8-width13", "method9"}) {
         const std::vector<uint8_t> archive =
@@ -367,10 +345,10 @@ TEST_F(LzwExpanderTest, CorpusExpandsByteForByte) {
         const pack::ArchiveListing listing = pack::readArchive(archive);
         ASSERT_TRUE(listing.problem.empty()) << folder << ": " << listing.problem;
         ASSERT_FALSE(listing.records.empty());
-        for (const auto& [feedingName, feeding] : corpusFeedings) {
+        test::forEachFeeding(test::MemberSize::Large, [&](const std::string&, const Feeding& feeding) {
             for (const auto& record : listing.records) {
                 const std::string name = record.header.name;
-                SCOPED_TRACE(std::string(folder) + "/" + name + ", " + feedingName);
+                SCOPED_TRACE(std::string(folder) + "/" + name);
                 std::span<const uint8_t> packed = record.packed;
                 Member member = METHOD9;
                 if (record.header.method == 8) {
@@ -385,7 +363,7 @@ TEST_F(LzwExpanderTest, CorpusExpandsByteForByte) {
                 EXPECT_EQ(run.output, test::readFileBytes(test::corpusPath("expected/" + name)));
                 EXPECT_EQ(pack::crcOf(run.output), record.header.crc);
             }
-        }
+        });
     }
 }
 

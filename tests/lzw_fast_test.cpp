@@ -11,6 +11,7 @@
 #include "expanders/lzw_state.h"
 #include "packer/lzw_encoder.h"
 #include "tests/support/expander_harness.h"
+#include "tests/support/feeding_table.h"
 
 namespace vx {
 namespace {
@@ -36,13 +37,7 @@ TEST(LzwFast, RunsCopiedFromEarlierOutputComeOutWholeInAnyPieces) {
     std::vector<uint8_t> block(lzwStateSize());
     const LzwState& state = *lzwStateOf(block.data());
 
-    const std::vector<std::pair<std::string, test::Feeding>> feedings = {
-        {"whole", test::wholeFeeding()},
-        {"little room", test::randomFeeding(41, 65535, 21, 64)},
-        {"small chunks", test::randomFeeding(42, 5, 21, 4096)},
-        {"room below a string", test::randomFeeding(43, 40, 1, 30)}};
-    for (const auto& [name, feeding] : feedings) {
-        SCOPED_TRACE(name);
+    test::forEachFeeding(test::MemberSize::Large, [&](const std::string&, const test::Feeding& feeding) {
         lzwInit(block.data(), 13, 0);
         const test::ExpansionRun run = test::runExpander(
             [&](const uint8_t* in, uint16_t* inCount, uint8_t* out, uint16_t* room, uint16_t last) {
@@ -58,7 +53,7 @@ TEST(LzwFast, RunsCopiedFromEarlierOutputComeOutWholeInAnyPieces) {
             packed, feeding);
         EXPECT_TRUE(run.finished);
         EXPECT_TRUE(run.output == data) << "output differs";
-    }
+    });
 }
 
 }  // namespace

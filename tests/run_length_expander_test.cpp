@@ -9,6 +9,7 @@
 #include "packer/archive_writer.h"
 #include "packer/rle_encoder.h"
 #include "tests/support/expander_harness.h"
+#include "tests/support/feeding_table.h"
 #include "tests/support/test_files.h"
 
 namespace vx {
@@ -37,17 +38,6 @@ ExpansionRun expandMember(std::span<const uint8_t> packed, const Feeding& feedin
         packed, feeding);
 }
 
-// Whole, one byte per call, one byte of room, and two random mixes.
-std::vector<std::pair<std::string, Feeding>> feedings() {
-    Feeding tight = test::bytewiseFeeding(1);
-    return {{"whole", test::wholeFeeding()},
-            {"bytewise", test::bytewiseFeeding()},
-            {"room 1", test::wholeFeeding(1)},
-            {"bytewise room 1", tight},
-            {"random 1", test::randomFeeding(11, 5, 1, 7)},
-            {"random 2", test::randomFeeding(12, 300, 1, 4096)}};
-}
-
 struct Case {
     const char* name;
     std::vector<uint8_t> packed;
@@ -67,15 +57,12 @@ TEST(RunLengthExpander, DecodesMarkersCountsAndRuns) {
         {"repeat after repeat", {0x41, 0x90, 0xFF, 0x90, 0xFF}, repeated(0x41, 509)},
         {"repeat at run start copies 0", {0x90, 0x03, 0x42}, {0x00, 0x00, 0x42}},
     };
-    for (const auto& [feedingName, feeding] : feedings()) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + ", " + feedingName);
-            startRun();
-            const ExpansionRun run = expandMember(c.packed, feeding);
-            EXPECT_TRUE(run.finished);
-            EXPECT_EQ(run.output, c.expected);
-        }
-    }
+    test::forCasesAndFeedings(test::MemberSize::Small, cases, [](const Case& c, const Feeding& feeding) {
+        startRun();
+        const ExpansionRun run = expandMember(c.packed, feeding);
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.output, c.expected);
+    });
 }
 
 TEST(RunLengthExpander, WorkedExampleSplitsRepeatAcrossCalls) {
@@ -175,19 +162,18 @@ TEST(RunLengthExpander, CorpusExpandsByteForByte) {
     const pack::ArchiveListing listing = pack::readArchive(archive);
     ASSERT_TRUE(listing.problem.empty()) << listing.problem;
     ASSERT_EQ(listing.records.size(), 8u);
-    for (const auto& [feedingName, feeding] : feedings()) {
-        if (feedingName == "room 1" || feedingName == "bytewise room 1") continue;  // too slow, no gain
+    test::forEachFeeding(test::MemberSize::Large, [&](const std::string&, const Feeding& feeding) {
         startRun();
         for (const auto& record : listing.records) {
             const std::string name = record.header.name;
-            SCOPED_TRACE(name + ", " + feedingName);
+            SCOPED_TRACE(name);
             ASSERT_EQ(record.header.method, 3);
             const ExpansionRun run = expandMember(record.packed, feeding);
             EXPECT_TRUE(run.finished);
             EXPECT_EQ(run.output, test::readFileBytes(test::corpusPath("expected/" + name)));
             EXPECT_EQ(pack::crcOf(run.output), record.header.crc);
         }
-    }
+    });
 }
 
 // The encoder's output read back: escapes, runs at and past 255, runs of the
@@ -196,25 +182,26 @@ TEST(RunLengthExpander, ReadsBackWhatTheEncoderWrites) {
     std::mt19937 random(7);
     std::vector<uint8_t> noise(5000);
     for (auto& b : noise) b = static_cast<uint8_t>(random() % 4 == 0 ? 0x90 : random());
-    const std::vector<std::vector<uint8_t>> inputs = {
-        {},
-        {0x90},
-        repeated(0x90, 600),
-        concat({repeated(0x41, 255), repeated(0x41, 1), {0x42}, repeated(0x43, 256)}),
-        {0x00, 0x00, 0x00, 0x90, 0x00, 0x00, 0x00, 0x00, 0x90, 0x90},
-        repeated(0x00, 1000),
-        noise,
+    struct Input {
+        const char* name;
+        std::vector<uint8_t> bytes;
     };
-    for (size_t i = 0; i < inputs.size(); ++i) {
-        const std::vector<uint8_t> packed = pack::encodeRunLength(inputs[i]);
-        for (uint32_t seed = 1; seed <= 3; ++seed) {
-            SCOPED_TRACE(testing::Message() << "input " << i << ", seed " << seed);
-            startRun();
-            runLengthState.lastByte = 0x5A;  // whatever an earlier member left
-            const ExpansionRun run = expandMember(packed, test::randomFeeding(seed, 40, 1, 4096));
-            EXPECT_EQ(run.output, inputs[i]);
-        }
-    }
+    const std::vector<Input> inputs = {
+        {"empty", {}},
+        {"one marker", {0x90}},
+        {"run of markers", repeated(0x90, 600)},
+        {"runs at and past 255",
+         concat({repeated(0x41, 255), repeated(0x41, 1), {0x42}, repeated(0x43, 256)})},
+        {"zeros and markers", {0x00, 0x00, 0x00, 0x90, 0x00, 0x00, 0x00, 0x00, 0x90, 0x90}},
+        {"run of zeros", repeated(0x00, 1000)},
+        {"noise", noise},
+    };
+    test::forCasesAndFeedings(test::MemberSize::Small, inputs, [](const Input& input, const Feeding& feeding) {
+        startRun();
+        runLengthState.lastByte = 0x5A;  // whatever an earlier member left
+        const ExpansionRun run = expandMember(pack::encodeRunLength(input.bytes), feeding);
+        EXPECT_EQ(run.output, input.bytes);
+    });
 }
 
 }  // namespace
