@@ -6,8 +6,23 @@ namespace vx {
 
 namespace {
 
-// Below this a byte loop beats a call of the block copy.
-constexpr unsigned SHORT_SPAN = 16;
+// Up to this many bytes, moves of eight beat a call of the block copy,
+// whose start-up in some C libraries is long.
+constexpr unsigned LONG_SPAN = 256;
+
+// span bytes from from to to, neither read nor written past them.
+inline void copySpan(uint8_t* to, const uint8_t* from, unsigned span) {
+    if (span < 8) {
+        for (unsigned i = 0; i < span; ++i) to[i] = from[i];
+    } else if (span <= LONG_SPAN) {
+        // Eight a move, the last move ending with the span (it may cover
+        // bytes already copied).
+        for (unsigned i = 0; i + 8 < span; i += 8) storeEight(to + i, loadEight(from + i));
+        storeEight(to + span - 8, loadEight(from + span - 8));
+    } else {
+        __builtin_memcpy(to, from, span);
+    }
+}
 
 struct Filled {
     uint8_t* out;
@@ -99,9 +114,10 @@ StringSent sendStretches(const uint8_t* p, const uint8_t* end, uint8_t* out, uns
             if (ReadsPast && span + 7 <= room) {
                 // Eight bytes a move where the room has seven to spare.
                 copyEights(out, p, span);
-            } else if (span < SHORT_SPAN) {
-                for (unsigned i = 0; i < span; ++i) out[i] = p[i];
+            } else if (!ReadsPast) {
+                copySpan(out, p, span);
             } else {
+                // A string that reaches the end of the room: once a call.
                 __builtin_memcpy(out, p, span);
             }
             lastByte = p[span - 1];
