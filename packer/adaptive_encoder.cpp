@@ -152,9 +152,63 @@ public:
         previousCode_ = item;
     }
 
-    void writeEnd(BitWriter& bits) { writeValue(END_CODE, bits); }
+    // The items for every prefix of the longest string at at: items[n] for
+    // the first n bytes (items[1] the literal). The result is the longest
+    // string's length.
+    size_t prefixItems(std::span<const uint8_t> data, size_t at, std::vector<int16_t>& items) const {
+        int16_t item = literalItem(data[at]);
+        size_t length = 1;
+        items[1] = item;
+        while (at + length < data.size()) {
+            const uint16_t code = strings_.find(item, data[at + length]);
+            if (code == 0) break;
+            item = static_cast<int16_t>(code);
+            items[++length] = item;
+        }
+        return length;
+    }
+
+    // Cost-aware flexible parsing: of the strings at at whose items are
+    // items[1..longest], the length to take. Each is weighed with the
+    // longest string after it, in bits per byte as the item layout now
+    // stands; a shorter one is taken only when clearly cheaper than the
+    // longest, since the entry it makes copies one held already.
+    size_t lengthToTake(std::span<const uint8_t> data, size_t at, const std::vector<int16_t>& items,
+                        size_t longest) const {
+        const Match after = longestMatch(data, at + longest);
+        const unsigned margin = flaggedMode_ ? FLAGGED_MARGIN : SHARED_MARGIN;
+        // Bits per byte as a fraction, cross-multiplied: a shorter string must
+        // beat the longest one's rate less the margin.
+        uint64_t bestBits = uint64_t{cost(items[longest]) + cost(after.item)} * (100 - margin);
+        uint64_t bestBytes = uint64_t{longest + after.length} * 100;
+        size_t best = longest;
+        const size_t shortest = longest > CANDIDATES ? longest - CANDIDATES : 1;
+        for (size_t k = longest - 1; k >= shortest; --k) {
+            const Match next = longestMatch(data, at + k);
+            const uint64_t bits = uint64_t{cost(items[k]) + cost(next.item)} * 100;
+            const uint64_t bytes = uint64_t{k + next.length} * 100;
+            if (bits * bestBytes < bestBits * bytes) {
+                best = k;
+                bestBits = bits;
+                bestBytes = bytes;
+            }
+        }
+        return best;
+    }
 
 private:
+    // In percent of the longest string's bits per byte, by layout.
+    static constexpr unsigned FLAGGED_MARGIN = 15;
+    static constexpr unsigned SHARED_MARGIN = 25;
+    // The shorter strings weighed, at most: a bound on the time on long ones.
+    static constexpr size_t CANDIDATES = 16;
+
+    // An item's bits in the layout that now holds.
+    unsigned cost(int16_t item) const {
+        if (!flaggedMode_) return codeWidth_;
+        return item < 0 ? 9 : 1 + codeWidth_;
+    }
+
     void writeValue(int16_t item, BitWriter& bits) const {
         if (!flaggedMode_) {
             bits.put(static_cast<uint32_t>(item + static_cast<int16_t>(SHARED_CODE_OFFSET)),
@@ -239,26 +293,39 @@ private:
 
 }  // namespace
 
-std::vector<uint8_t> packMethod10(std::span<const uint8_t> data, AdaptiveEncoderStats* stats) {
-    return packMethod10FromRuns(encodeRunLength(data), stats);
+std::vector<uint8_t> packMethod10(std::span<const uint8_t> data, AdaptiveEncoderStats* stats, Parsing parsing) {
+    return packMethod10FromRuns(encodeRunLength(data), stats, nullptr, parsing);
 }
 
 std::vector<uint8_t> packMethod10FromRuns(std::span<const uint8_t> runs, AdaptiveEncoderStats* stats,
-                                          TrialWatch* watch) {
+                                          TrialWatch* watch, Parsing parsing) {
     AdaptiveEncoderStats counted;
     auto dictionary = std::make_unique<AdaptiveDictionary>(counted);
     BitWriter bits(runs.size() / 2);
+    const bool flexible = parsing == Parsing::Flexible;
+    // A string is never longer than the entries it chains through, plus one.
+    std::vector<int16_t> items(flexible ? ADAPTIVE_SLOTS + 1 : 0);
     size_t nextLook = TrialWatch::STEP;
     for (size_t at = 0; at < runs.size();) {
         if (watch != nullptr && at >= nextLook) {
             if (!watch->keepGoing(at, bits.written())) return {};
             nextLook = at + TrialWatch::STEP;
         }
-        const auto match = dictionary->longestMatch(runs, at);
-        dictionary->writeItem(match.item, runs[at], bits);
-        at += match.length;
+        if (!flexible) {
+            const auto match = dictionary->longestMatch(runs, at);
+            dictionary->writeItem(match.item, runs[at], bits);
+            at += match.length;
+            continue;
+        }
+        const size_t longest = dictionary->prefixItems(runs, at, items);
+        const size_t length =
+            longest > 1 && at + longest < runs.size() ? dictionary->lengthToTake(runs, at, items, longest) : longest;
+        dictionary->writeItem(items[length], runs[at], bits);
+        at += length;
     }
-    dictionary->writeEnd(bits);
+    // No end item: the expander stops where the bytes end, and the zero bits
+    // that fill the last byte, at most 7, never make a whole item (a literal
+    // takes 9 bits with its flag, a code in the shared layout at least 9).
     if (stats != nullptr) *stats = counted;
     return bits.finish();
 }

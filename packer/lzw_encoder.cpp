@@ -214,9 +214,62 @@ private:
     bool watching_ = false;
 };
 
+// Flexible parsing. The string after a shorter one may reach farther than
+// the string after the longest. Every prefix of a string the dictionary holds
+// is in it too, so a shorter string makes the next entry a copy of one held
+// already: while the dictionary grows, a shorter string has to reach
+// REACH_GAIN bytes farther to pay for the entry it wastes; once it is full,
+// the farthest reach wins. Only the longest CANDIDATES shorter strings are
+// weighed, which bounds the time on long strings of runs.
+constexpr size_t REACH_GAIN = 3;
+constexpr size_t CANDIDATES = 16;
+
+class StringSearch {
+public:
+    StringSearch(std::span<const uint8_t> data, const Dictionary& dictionary)
+        : data_(data), dictionary_(dictionary) {}
+
+    // The length of the longest string the dictionary holds at at.
+    size_t longestAt(size_t at) const {
+        unsigned code = data_[at];
+        size_t length = 1;
+        uint32_t slot = 0;
+        while (at + length < data_.size()) {
+            const int longer = dictionary_.find(code, data_[at + length], slot);
+            if (longer < 0) break;
+            code = static_cast<unsigned>(longer);
+            ++length;
+        }
+        return length;
+    }
+
+    // Of the string at start, longest long and ending before the data's end,
+    // the length to take.
+    size_t lengthToTake(size_t start, size_t longest, bool dictionaryFull) const {
+        const size_t longestReach = longest + longestAt(start + longest);
+        size_t best = longest;
+        size_t bestReach = longestReach;
+        const size_t shortest = longest > CANDIDATES ? longest - CANDIDATES : 1;
+        for (size_t k = longest - 1; k >= shortest; --k) {
+            const size_t reach = k + longestAt(start + k);
+            if (reach > bestReach) {
+                best = k;
+                bestReach = reach;
+            }
+        }
+        const size_t needed = longestReach + (dictionaryFull ? 1 : REACH_GAIN);
+        return bestReach >= needed ? best : longest;
+    }
+
+private:
+    std::span<const uint8_t> data_;
+    const Dictionary& dictionary_;
+};
+
 // The codes go behind what out holds.
 std::vector<uint8_t> encodeLzwWith(std::span<const uint8_t> data, unsigned maxWidth, ClearRule rule,
-                                   LzwEncodeStats* stats, TrialWatch* watch, std::vector<uint8_t> out) {
+                                   Parsing parsing, LzwEncodeStats* stats, TrialWatch* watch,
+                                   std::vector<uint8_t> out) {
     if (maxWidth > MAX_WIDTH) throw std::invalid_argument("LZW code width above 13");
     LzwEncodeStats counted;
     GroupWriter writer(out, data.size() / 2);
@@ -224,6 +277,11 @@ std::vector<uint8_t> encodeLzwWith(std::span<const uint8_t> data, unsigned maxWi
     Dictionary dictionary;
     ClearMonitor monitor(rule);
     size_t bits = 0;
+    const bool flexible = parsing == Parsing::Flexible;
+    const StringSearch search(data, dictionary);
+    // The code of each prefix of the latest string, by length; a string is
+    // never longer than the entries it chains through, plus one.
+    std::vector<uint16_t> prefixCodes(flexible ? size_t{1} << MAX_WIDTH : 0);
 
     auto put = [&](unsigned code) {
         writer.put(code, counters.codeWidth);
@@ -241,12 +299,25 @@ std::vector<uint8_t> encodeLzwWith(std::span<const uint8_t> data, unsigned maxWi
             if (!watch->keepGoing(at, writer.written())) return {};
             nextLook = at + TrialWatch::STEP;
         }
+        const size_t start = at;
         unsigned code = data[at++];
+        if (flexible) prefixCodes[1] = static_cast<uint16_t>(code);
         while (at < size) {
             const int longer = dictionary.find(code, data[at], slot);
             if (longer < 0) break;
             code = static_cast<unsigned>(longer);
             ++at;
+            if (flexible) prefixCodes[at - start] = static_cast<uint16_t>(code);
+        }
+        // The next entry is new unless a shorter string is taken.
+        bool newEntry = true;
+        if (flexible && at < size && at - start > 1) {
+            const size_t length = search.lengthToTake(start, at - start, counters.full());
+            if (length < at - start) {
+                code = prefixCodes[length];
+                at = start + length;
+                newEntry = false;
+            }
         }
         if (counters.full()) ++counted.codesWithFullDictionary;
         put(code);
@@ -255,7 +326,7 @@ std::vector<uint8_t> encodeLzwWith(std::span<const uint8_t> data, unsigned maxWi
         // The decoder makes this entry at the next code: this code followed
         // by the first byte of the next string, whose search ended on slot.
         if (!counters.full()) {
-            dictionary.add(slot, code, data[at], counters.nextFree);
+            if (newEntry) dictionary.add(slot, code, data[at], counters.nextFree);
             continue;
         }
         if (maxWidth >= 9 && monitor.shouldClear(at, bits)) {
@@ -277,7 +348,7 @@ std::vector<uint8_t> encodeLzwWith(std::span<const uint8_t> data, unsigned maxWi
 
 std::vector<uint8_t> encodeLzw(std::span<const uint8_t> data, unsigned maxWidth,
                                LzwEncodeStats* stats, TrialWatch* watch) {
-    return encodeLzwWith(data, maxWidth, ClearRule{}, stats, watch, {});
+    return encodeLzwWith(data, maxWidth, ClearRule{}, Parsing::Greedy, stats, watch, {});
 }
 
 std::vector<uint8_t> packMethod8(std::span<const uint8_t> data, unsigned maxWidth) {
@@ -285,13 +356,14 @@ std::vector<uint8_t> packMethod8(std::span<const uint8_t> data, unsigned maxWidt
     return packMethod8FromRuns(encodeRunLength(data), maxWidth);
 }
 
-std::vector<uint8_t> packMethod8FromRuns(std::span<const uint8_t> runs, unsigned maxWidth, TrialWatch* watch) {
+std::vector<uint8_t> packMethod8FromRuns(std::span<const uint8_t> runs, unsigned maxWidth, TrialWatch* watch,
+                                         Parsing parsing) {
     if (maxWidth > MAX_WIDTH) throw std::invalid_argument("LZW code width above 13");
-    return encodeLzwWith(runs, maxWidth, ClearRule{}, nullptr, watch, {static_cast<uint8_t>(maxWidth)});
+    return encodeLzwWith(runs, maxWidth, ClearRule{}, parsing, nullptr, watch, {static_cast<uint8_t>(maxWidth)});
 }
 
-std::vector<uint8_t> packMethod9(std::span<const uint8_t> data, TrialWatch* watch) {
-    return encodeLzw(data, MAX_WIDTH, nullptr, watch);
+std::vector<uint8_t> packMethod9(std::span<const uint8_t> data, TrialWatch* watch, Parsing parsing) {
+    return encodeLzwWith(data, MAX_WIDTH, ClearRule{}, parsing, nullptr, watch, {});
 }
 
 }  // namespace vx::pack

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "packer/parsing.h"
 #include "packer/trial_watch.h"
 
 namespace vx::pack {
@@ -37,9 +38,10 @@ std::vector<uint8_t> packMethod8(std::span<const uint8_t> data, unsigned maxWidt
 // The same from data already run-length coded (encodeRunLength), which
 // several trials then share.
 std::vector<uint8_t> packMethod8FromRuns(std::span<const uint8_t> runs, unsigned maxWidth,
-                                         TrialWatch* watch = nullptr);
+                                         TrialWatch* watch = nullptr, Parsing parsing = Parsing::Greedy);
 
 // Method 9: LZW with codes of at most 13 bits, no run-length stage.
-std::vector<uint8_t> packMethod9(std::span<const uint8_t> data, TrialWatch* watch = nullptr);
+std::vector<uint8_t> packMethod9(std::span<const uint8_t> data, TrialWatch* watch = nullptr,
+                                 Parsing parsing = Parsing::Greedy);
 
 }  // namespace vx::pack

@@ -49,6 +49,7 @@ constexpr size_t SPARE_CANDIDATES = 2;
 struct Job {
     uint8_t method;
     unsigned width;  // method 8 only
+    Parsing parsing;
 };
 
 bool usesRuns(uint8_t method) {
@@ -67,35 +68,45 @@ std::vector<uint8_t> run(const Job& job, std::span<const uint8_t> data, std::spa
                          TrialWatch* watch) {
     switch (job.method) {
         case METHOD_RUN_LENGTH: return {runs.begin(), runs.end()};
-        case METHOD_LZW_RLE: return packMethod8FromRuns(runs, job.width, watch);
-        case METHOD_LZW: return packMethod9(data, watch);
-        case METHOD_ADAPTIVE: return packMethod10FromRuns(runs, nullptr, watch);
+        case METHOD_LZW_RLE: return packMethod8FromRuns(runs, job.width, watch, job.parsing);
+        case METHOD_LZW: return packMethod9(data, watch, job.parsing);
+        case METHOD_ADAPTIVE: return packMethod10FromRuns(runs, nullptr, watch, job.parsing);
         default: return packWithMethod(job.method, data);
     }
 }
 
-// Slowest first, so that two cores finish about together; within a method,
-// the order of METHODS and of widths from the widest, which decides ties.
+// In the order of METHODS, method 8 from the widest width and greedy parsing
+// first, which decides ties.
 std::vector<Job> jobsFor(MethodChoice choice, Effort effort) {
+    const bool best = effort == Effort::Best;
     std::vector<Job> jobs;
     for (const uint8_t method : METHODS) {
         if (!choice.automatic && method != choice.method) continue;
-        if (method != METHOD_LZW_RLE) {
-            jobs.push_back({method, 0});
+        if (!usesDictionary(method)) {
+            jobs.push_back({method, 0, Parsing::Greedy});
             continue;
         }
-        const unsigned narrowest = effort == Effort::Best ? NARROWEST_WIDTH : WIDEST_WIDTH;
-        for (unsigned width = WIDEST_WIDTH; width >= narrowest; --width) jobs.push_back({method, width});
+        // Flexible parsing mostly wins, but not always (on long runs, say):
+        // the best effort tries both.
+        const unsigned narrowest = method == METHOD_LZW_RLE && best ? NARROWEST_WIDTH : WIDEST_WIDTH;
+        for (unsigned width = WIDEST_WIDTH; width >= narrowest; --width) {
+            const unsigned widthByte = method == METHOD_LZW_RLE ? width : 0;
+            jobs.push_back({method, widthByte, Parsing::Greedy});
+            if (best) jobs.push_back({method, widthByte, Parsing::Flexible});
+        }
     }
     return jobs;
 }
 
-unsigned costRank(uint8_t method) {
-    switch (method) {
-        case METHOD_ADAPTIVE: return 0;
-        case METHOD_LZW_RLE: return 1;
-        case METHOD_LZW: return 2;
-        default: return 3;
+// The order the jobs start in: slowest first, so that the cores finish
+// about together.
+unsigned costRank(const Job& job) {
+    const unsigned flexible = job.parsing == Parsing::Flexible ? 0 : 4;
+    switch (job.method) {
+        case METHOD_ADAPTIVE: return flexible + 0;
+        case METHOD_LZW_RLE: return flexible + 1;
+        case METHOD_LZW: return flexible + 2;
+        default: return 8;
     }
 }
 
@@ -120,7 +131,7 @@ void runJobs(const std::vector<Job>& jobs, std::span<const uint8_t> data, std::s
     std::vector<size_t> order(jobs.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return costRank(jobs[a].method) < costRank(jobs[b].method); });
+                     [&](size_t a, size_t b) { return costRank(jobs[a]) < costRank(jobs[b]); });
     std::deque<TrialWatch> watches;
     for (size_t i = 0; i < jobs.size(); ++i) watches.emplace_back(&ceiling);
 

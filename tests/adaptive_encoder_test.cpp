@@ -29,10 +29,12 @@ std::vector<uint8_t> expandAll(std::span<const uint8_t> packed, const test::Feed
 }
 
 TEST(AdaptiveEncoder, SmallInputs) {
-    // The greedy items for this text are those of the worked example.
-    EXPECT_EQ(packMethod10(bytesOf("ABABxxxxx")),
-              (std::vector<uint8_t>{0x82, 0x08, 0x0D, 0x0F, 0xA4, 0x82, 0x00}));
-    EXPECT_EQ(packMethod10({}), std::vector<uint8_t>{0x01});
+    // The greedy items for this text are those of the worked example, whose
+    // end item is left out: the bytes end after the last literal's bits.
+    EXPECT_EQ(packMethod10(bytesOf("ABABxxxxx")), (std::vector<uint8_t>{0x82, 0x08, 0x0D, 0x0F, 0xA4, 0x02}));
+    EXPECT_EQ(expandAll(std::vector<uint8_t>{0x82, 0x08, 0x0D, 0x0F, 0xA4, 0x02}, test::wholeFeeding()),
+              bytesOf("ABABxxxxx"));
+    EXPECT_EQ(packMethod10({}), std::vector<uint8_t>{});
     for (const std::vector<uint8_t>& data :
          {bytesOf("Q"), std::vector<uint8_t>{0x90}, std::vector<uint8_t>(300, 0x90),
           std::vector<uint8_t>(1000, 0), bytesOf("abababababababababababab")}) {

@@ -8,10 +8,12 @@
 
 #include "bench/bench_data.h"
 #include "driver/archive_format.h"
+#include "packer/adaptive_encoder.h"
 #include "packer/archive_tester.h"
 #include "packer/archive_writer.h"
 #include "packer/lzw_encoder.h"
 #include "packer/member_packer.h"
+#include "packer/rle_encoder.h"
 
 namespace vx::test {
 namespace {
@@ -48,6 +50,24 @@ TEST_P(EncoderRoundTrip, EveryMethodExpandsToTheData) {
     EXPECT_TRUE(expands(chosen.front().method, data, chosen.front().packed));
     EXPECT_TRUE(std::any_of(chosen.begin(), chosen.end(),
                             [](const pack::PackedMember& c) { return c.method == METHOD_STORED; }));
+}
+
+// Shorter strings make entries that copy held ones, which the expanders
+// must follow; the best effort keeps the greedy packing where it is smaller.
+TEST_P(EncoderRoundTrip, FlexibleParsingExpandsToTheData) {
+    const std::vector<uint8_t> data = bench::makeBenchData(GetParam(), SIZE);
+    const std::vector<uint8_t> runs = pack::encodeRunLength(data);
+    const auto flexible = pack::Parsing::Flexible;
+    EXPECT_TRUE(expands(METHOD_LZW_RLE, data, pack::packMethod8FromRuns(runs, 13, nullptr, flexible)));
+    EXPECT_TRUE(expands(METHOD_LZW_RLE, data, pack::packMethod8FromRuns(runs, 10, nullptr, flexible)));
+    EXPECT_TRUE(expands(METHOD_LZW, data, pack::packMethod9(data, nullptr, flexible)));
+    EXPECT_TRUE(expands(METHOD_ADAPTIVE, data, pack::packMethod10FromRuns(runs, nullptr, nullptr, flexible)));
+
+    const auto normal = pack::packCandidates(data, pack::MethodChoice{}, pack::Effort::Normal);
+    const auto best = pack::packCandidates(data, pack::MethodChoice{}, pack::Effort::Best);
+    ASSERT_FALSE(best.empty());
+    EXPECT_LE(best.front().packed.size(), normal.front().packed.size());
+    EXPECT_TRUE(expands(best.front().method, data, best.front().packed));
 }
 
 INSTANTIATE_TEST_SUITE_P(DataSets, EncoderRoundTrip, ::testing::ValuesIn(bench::ALL_DATA_KINDS),
