@@ -324,6 +324,10 @@ folder_ms() {
 }
 vx_ms=$(folder_ms vxpack-auto)
 gz_ms=$(folder_ms gzip-6)
+# shellcheck disable=SC2086
+folder_peak=$(cd "$inputs" && /usr/bin/time -f '%M' "$build/vxpack" create --bare "$work/folder.arc" $all_files \
+    2>&1 > /dev/null | tail -1)
 echo "Mixed folder, wall time (median of $pack_runs): vxpack --method auto $vx_ms ms, gzip -6 $gz_ms ms," \
     "ratio $(awk -v a="$vx_ms" -v b="$gz_ms" 'BEGIN {printf "%.2f", a / b}') (target <= 2.0);" \
-    "sizes $(stat -c %s "$work/folder.arc") and $(stat -c %s "$work/folder.gz") bytes"
+    "sizes $(stat -c %s "$work/folder.arc") and $(stat -c %s "$work/folder.gz") bytes;" \
+    "vxpack's peak $folder_peak KiB"

@@ -205,7 +205,9 @@ std::vector<PackedMember> packCandidates(std::span<const uint8_t> data, MethodCh
     std::vector<Job> jobs = jobsFor(choice, effort);
     const bool needRuns = std::any_of(jobs.begin(), jobs.end(), [](const Job& job) { return usesRuns(job.method); });
     const std::vector<uint8_t> runs = needRuns ? encodeRunLength(data) : std::vector<uint8_t>{};
-    // Only a choice among methods may leave some out or stop them early.
+    // A trial stops once larger than a finished one; in a choice among
+    // methods, the stored and run-length sizes are known from the start, and
+    // the dictionary methods may be left out.
     std::atomic<size_t> ceiling{SIZE_MAX};
     if (choice.automatic) {
         ceiling = std::min(data.size(), runs.size());
