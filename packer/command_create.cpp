@@ -40,7 +40,7 @@ const char CREATE_HELP[] =
     "  --text TEXT      a line of up to 255 characters of the DOS character set\n"
     "                   (given in UTF-8), shown by the extractor when it reaches\n"
     "                   this place among the files\n"
-    "  --best           search harder for a smaller packing (several times slower)\n"
+    "  --best           search harder for a smaller packing (about ten times slower)\n"
     "  --bare           write the archive alone, without the extractor\n"
     "  --dos            use the MS-DOS extractor (a real-mode program for a 386)\n"
     "  --windows        use the Windows extractor (a 32-bit console program);\n"

@@ -169,16 +169,6 @@ private:
     uint32_t generation_ = 1;
 };
 
-// When to start the dictionary afresh. Once it is full, the input is looked
-// at in windows of 2,048 bytes; a window whose ratio (input bytes per output
-// bit) falls more than 1% below the ratio of the whole stretch since the last
-// clear, its narrow-code growth phase included, says that a fresh dictionary
-// would do better. Shorter windows clear text on mere noise in its ratio;
-// longer ones react late to data that has changed.
-struct ClearRule {
-    size_t windowBytes = 2048;
-    double margin = 0.01;
-};
 
 class ClearMonitor {
 public:
@@ -357,13 +347,14 @@ std::vector<uint8_t> packMethod8(std::span<const uint8_t> data, unsigned maxWidt
 }
 
 std::vector<uint8_t> packMethod8FromRuns(std::span<const uint8_t> runs, unsigned maxWidth, TrialWatch* watch,
-                                         Parsing parsing) {
+                                         Parsing parsing, ClearRule clears) {
     if (maxWidth > MAX_WIDTH) throw std::invalid_argument("LZW code width above 13");
-    return encodeLzwWith(runs, maxWidth, ClearRule{}, parsing, nullptr, watch, {static_cast<uint8_t>(maxWidth)});
+    return encodeLzwWith(runs, maxWidth, clears, parsing, nullptr, watch, {static_cast<uint8_t>(maxWidth)});
 }
 
-std::vector<uint8_t> packMethod9(std::span<const uint8_t> data, TrialWatch* watch, Parsing parsing) {
-    return encodeLzwWith(data, MAX_WIDTH, ClearRule{}, parsing, nullptr, watch, {});
+std::vector<uint8_t> packMethod9(std::span<const uint8_t> data, TrialWatch* watch, Parsing parsing,
+                                 ClearRule clears) {
+    return encodeLzwWith(data, MAX_WIDTH, clears, parsing, nullptr, watch, {});
 }
 
 }  // namespace vx::pack

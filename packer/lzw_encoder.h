@@ -22,12 +22,23 @@ struct LzwEncodeStats {
     unsigned widestCode = 0;             // widest code width used
 };
 
+// When to start the dictionary afresh. Once it is full, the input is looked
+// at in windows of windowBytes; a window whose ratio (input bytes per output
+// bit) falls more than margin below the ratio of the whole stretch since the
+// last clear, its narrow-code growth phase included, says that a fresh
+// dictionary would do better. Shorter windows clear text on mere noise in its
+// ratio; longer ones react late to data that has changed. The default does
+// well on most data; the best effort tries a few others.
+struct ClearRule {
+    size_t windowBytes = 2048;
+    double margin = 0.01;
+};
+
 // The code stream for data with codes of at most maxWidth bits (0 to 13;
 // throws std::invalid_argument above). Below 9 no entry is ever made and
 // every code is a 9-bit byte value; at 9 the codes still grow to 10 bits.
-// Once the dictionary is full, a clear code starts it afresh when the
-// compression of the latest 2,048 input bytes falls more than 1% behind what
-// the dictionary achieved since it was last cleared.
+// Once the dictionary is full, a clear code starts it afresh as the default
+// ClearRule says.
 // watch, when given, follows how far into data the encoding has come; when
 // it says the trial can no longer win, the result is empty.
 std::vector<uint8_t> encodeLzw(std::span<const uint8_t> data, unsigned maxWidth,
@@ -38,10 +49,11 @@ std::vector<uint8_t> packMethod8(std::span<const uint8_t> data, unsigned maxWidt
 // The same from data already run-length coded (encodeRunLength), which
 // several trials then share.
 std::vector<uint8_t> packMethod8FromRuns(std::span<const uint8_t> runs, unsigned maxWidth,
-                                         TrialWatch* watch = nullptr, Parsing parsing = Parsing::Greedy);
+                                         TrialWatch* watch = nullptr, Parsing parsing = Parsing::Greedy,
+                                         ClearRule clears = {});
 
 // Method 9: LZW with codes of at most 13 bits, no run-length stage.
 std::vector<uint8_t> packMethod9(std::span<const uint8_t> data, TrialWatch* watch = nullptr,
-                                 Parsing parsing = Parsing::Greedy);
+                                 Parsing parsing = Parsing::Greedy, ClearRule clears = {});
 
 }  // namespace vx::pack

@@ -50,7 +50,13 @@ struct Job {
     uint8_t method;
     unsigned width;  // method 8 only
     Parsing parsing;
+    ClearRule clears;  // methods 8 and 9
 };
+
+// The clear rules the best effort tries in methods 8 (at 13 bits) and 9
+// beside the default: a stricter and a looser watch on the ratio, each of
+// which wins by a percent or three on some data.
+constexpr ClearRule BEST_CLEAR_RULES[] = {{1024, 0.01}, {4096, 0.03}};
 
 bool usesRuns(uint8_t method) {
     return method == METHOD_RUN_LENGTH || method == METHOD_LZW_RLE || method == METHOD_ADAPTIVE;
@@ -68,22 +74,22 @@ std::vector<uint8_t> run(const Job& job, std::span<const uint8_t> data, std::spa
                          TrialWatch* watch) {
     switch (job.method) {
         case METHOD_RUN_LENGTH: return {runs.begin(), runs.end()};
-        case METHOD_LZW_RLE: return packMethod8FromRuns(runs, job.width, watch, job.parsing);
-        case METHOD_LZW: return packMethod9(data, watch, job.parsing);
+        case METHOD_LZW_RLE: return packMethod8FromRuns(runs, job.width, watch, job.parsing, job.clears);
+        case METHOD_LZW: return packMethod9(data, watch, job.parsing, job.clears);
         case METHOD_ADAPTIVE: return packMethod10FromRuns(runs, nullptr, watch, job.parsing);
         default: return packWithMethod(job.method, data);
     }
 }
 
-// In the order of METHODS, method 8 from the widest width and greedy parsing
-// first, which decides ties.
+// In the order of METHODS, method 8 from the widest width, greedy parsing and
+// the default clear rule first, which decides ties.
 std::vector<Job> jobsFor(MethodChoice choice, Effort effort) {
     const bool best = effort == Effort::Best;
     std::vector<Job> jobs;
     for (const uint8_t method : METHODS) {
         if (!choice.automatic && method != choice.method) continue;
         if (!usesDictionary(method)) {
-            jobs.push_back({method, 0, Parsing::Greedy});
+            jobs.push_back({method, 0, Parsing::Greedy, {}});
             continue;
         }
         // Flexible parsing mostly wins, but not always (on long runs, say):
@@ -91,8 +97,14 @@ std::vector<Job> jobsFor(MethodChoice choice, Effort effort) {
         const unsigned narrowest = method == METHOD_LZW_RLE && best ? NARROWEST_WIDTH : WIDEST_WIDTH;
         for (unsigned width = WIDEST_WIDTH; width >= narrowest; --width) {
             const unsigned widthByte = method == METHOD_LZW_RLE ? width : 0;
-            jobs.push_back({method, widthByte, Parsing::Greedy});
-            if (best) jobs.push_back({method, widthByte, Parsing::Flexible});
+            jobs.push_back({method, widthByte, Parsing::Greedy, {}});
+            if (!best) continue;
+            jobs.push_back({method, widthByte, Parsing::Flexible, {}});
+            if (method == METHOD_ADAPTIVE || width != WIDEST_WIDTH) continue;
+            for (const ClearRule clears : BEST_CLEAR_RULES) {
+                jobs.push_back({method, widthByte, Parsing::Greedy, clears});
+                jobs.push_back({method, widthByte, Parsing::Flexible, clears});
+            }
         }
     }
     return jobs;

@@ -61,6 +61,7 @@ TEST_P(EncoderRoundTrip, FlexibleParsingExpandsToTheData) {
     EXPECT_TRUE(expands(METHOD_LZW_RLE, data, pack::packMethod8FromRuns(runs, 13, nullptr, flexible)));
     EXPECT_TRUE(expands(METHOD_LZW_RLE, data, pack::packMethod8FromRuns(runs, 10, nullptr, flexible)));
     EXPECT_TRUE(expands(METHOD_LZW, data, pack::packMethod9(data, nullptr, flexible)));
+    EXPECT_TRUE(expands(METHOD_LZW, data, pack::packMethod9(data, nullptr, flexible, {1024, 0.01})));
     EXPECT_TRUE(expands(METHOD_ADAPTIVE, data, pack::packMethod10FromRuns(runs, nullptr, nullptr, flexible)));
 
     const auto normal = pack::packCandidates(data, pack::MethodChoice{}, pack::Effort::Normal);
