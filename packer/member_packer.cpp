@@ -135,8 +135,24 @@ bool looksIncompressible(std::span<const uint8_t> data, std::span<const uint8_t>
     return true;
 }
 
-// Runs the jobs on every core; the job of index i fills results[i], left
-// without a value when it gave up. ceiling: the smallest size finished so far.
+// Among the results, only the KEPT smallest (by size, then job order) are
+// held: one that is not among them when it comes can never be.
+constexpr size_t KEPT = 1 + SPARE_CANDIDATES;
+
+void keepSmallest(std::vector<std::optional<std::vector<uint8_t>>>& results) {
+    std::optional<size_t> worst;
+    size_t held = 0;
+    for (size_t i = 0; i < results.size(); ++i) {
+        if (!results[i]) continue;
+        ++held;
+        if (!worst || results[i]->size() >= results[*worst]->size()) worst = i;
+    }
+    if (held > KEPT) results[*worst].reset();
+}
+
+// Runs the jobs on every core but the stored one, whose result is the data;
+// the job of index i fills results[i], left without a value when it gave up
+// or was not among the smallest. ceiling: the smallest size finished so far.
 void runJobs(const std::vector<Job>& jobs, std::span<const uint8_t> data, std::span<const uint8_t> runs,
              std::atomic<size_t>& ceiling, std::vector<std::optional<std::vector<uint8_t>>>& results,
              const ProgressReport& report) {
@@ -146,6 +162,7 @@ void runJobs(const std::vector<Job>& jobs, std::span<const uint8_t> data, std::s
                      [&](size_t a, size_t b) { return costRank(jobs[a]) < costRank(jobs[b]); });
     std::deque<TrialWatch> watches;
     for (size_t i = 0; i < jobs.size(); ++i) watches.emplace_back(&ceiling);
+    std::vector<char> finished(jobs.size(), 0);
 
     std::atomic<size_t> next{0};
     std::mutex lock;
@@ -154,14 +171,20 @@ void runJobs(const std::vector<Job>& jobs, std::span<const uint8_t> data, std::s
     const auto work = [&] {
         for (size_t taken; (taken = next.fetch_add(1)) < order.size();) {
             const size_t i = order[taken];
-            std::vector<uint8_t> packed = run(jobs[i], data, runs, &watches[i]);
-            if (!watches[i].gaveUp()) {
+            std::vector<uint8_t> packed;
+            const bool stored = jobs[i].method == METHOD_STORED;
+            if (!stored) packed = run(jobs[i], data, runs, &watches[i]);
+            if (!stored && !watches[i].gaveUp()) {
                 size_t smallest = ceiling.load();
                 while (packed.size() < smallest && !ceiling.compare_exchange_weak(smallest, packed.size())) {
                 }
-                results[i] = std::move(packed);
             }
             const std::lock_guard<std::mutex> guard(lock);
+            if (!stored && !watches[i].gaveUp()) {
+                results[i] = std::move(packed);
+                keepSmallest(results);
+            }
+            finished[i] = 1;
             ++done;
             doneSignal.notify_all();
         }
@@ -183,7 +206,8 @@ void runJobs(const std::vector<Job>& jobs, std::span<const uint8_t> data, std::s
         double share = 0;
         for (size_t i = 0; i < jobs.size(); ++i) {
             const size_t length = inputOf(jobs[i], data, runs).size();
-            share += length == 0 ? 1.0 : std::min(1.0, double(watches[i].position()) / double(length));
+            share += finished[i] != 0 || length == 0 ? 1.0
+                                                     : std::min(1.0, double(watches[i].position()) / double(length));
         }
         guard.unlock();
         report(share / double(jobs.size()));
@@ -230,7 +254,11 @@ std::vector<PackedMember> packCandidates(std::span<const uint8_t> data, MethodCh
 
     std::vector<PackedMember> candidates;
     for (size_t i = 0; i < jobs.size(); ++i) {
-        if (results[i]) candidates.push_back({jobs[i].method, std::move(*results[i])});
+        if (jobs[i].method == METHOD_STORED) {
+            candidates.push_back({METHOD_STORED, {data.begin(), data.end()}});
+        } else if (results[i]) {
+            candidates.push_back({jobs[i].method, std::move(*results[i])});
+        }
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const PackedMember& a, const PackedMember& b) {
