@@ -52,7 +52,7 @@ public:
     // The code of the string, or 0.
     uint16_t find(int16_t prefix, uint8_t byte) const {
         const uint32_t key = keyOf(prefix, byte);
-        for (uint32_t i = home(key);; i = (i + 1) & MASK) {
+        for (uint32_t i = home(prefix, byte);; i = (i + 1) & MASK) {
             const uint64_t s = slots_[i];
             if (static_cast<uint32_t>(s) == key) return static_cast<uint16_t>(s >> 32);
             if (s == 0) return 0;
@@ -106,9 +106,12 @@ private:
     }
     // The prefix laid over a scrambled byte: one exclusive or on the chain
     // from one byte's search to the next.
+    static uint32_t home(int16_t prefix, uint8_t byte) {
+        return (static_cast<uint32_t>(prefix + 256) ^ BYTE_MIX[byte]) & MASK;
+    }
     static uint32_t home(uint32_t key) {
         const uint32_t k = key - 1;
-        return ((k >> 8) ^ BYTE_MIX[k & 0xFF]) & MASK;
+        return home(static_cast<int16_t>((k >> 8) - 256), static_cast<uint8_t>(k));
     }
 
     // The low 32 bits the key, the high 32 the code; 0 is free.
