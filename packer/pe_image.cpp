@@ -58,11 +58,13 @@ void PeChecksum::add(std::span<const uint8_t> bytes) {
     }
 }
 
-void PeChecksum::writeInto(std::span<uint8_t> head) const {
+uint32_t PeChecksum::value() const {
     uint64_t sum = (sum_ & 0xFFFF) + (sum_ >> 16);
     sum = (sum & 0xFFFF) + (sum >> 16);
-    writeLe32(head, field_, static_cast<uint32_t>(sum + length_));
+    return static_cast<uint32_t>(sum + length_);
 }
+
+void PeChecksum::writeInto(std::span<uint8_t> head) const { writeLe32(head, field_, value()); }
 
 void updatePeChecksum(std::span<uint8_t> head, std::span<const uint8_t> tail) {
     PeChecksum checksum(head);

@@ -49,7 +49,10 @@ class PeChecksum {
 public:
     explicit PeChecksum(std::span<const uint8_t> head);
     void add(std::span<const uint8_t> bytes);
-    // Writes the checksum of everything added into head's field.
+    // The checksum of everything added, and where its field lies in the file.
+    uint32_t value() const;
+    size_t fieldAt() const { return field_; }
+    // Writes value() into head's field.
     void writeInto(std::span<uint8_t> head) const;
 
 private:
