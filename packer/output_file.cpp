@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <stdexcept>
 
 #include "packer/command_error.h"
 #include "platform/ending_signals.h"
@@ -153,6 +154,21 @@ void OutputFile::write(std::span<const uint8_t> bytes) {
         }
         bytes = bytes.subspan(static_cast<size_t>(n));
         size_ += static_cast<uint64_t>(n);
+    }
+}
+
+void OutputFile::overwriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
+    if (writesDirectly() || offset > size_ || bytes.size() > size_ - offset) {
+        throw std::logic_error("OutputFile::overwriteAt outside what the temporary file holds");
+    }
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        bytes = bytes.subspan(static_cast<size_t>(n));
+        offset += static_cast<uint64_t>(n);
     }
 }
 

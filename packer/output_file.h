@@ -28,6 +28,10 @@ public:
 
     void write(std::span<const uint8_t> bytes);
     uint64_t size() const { return size_; }
+    // Replaces bytes already written, at offset from the file's start; the
+    // size stays. Only for an output put in place (!writesDirectly()): one
+    // written directly cannot go back.
+    void overwriteAt(uint64_t offset, std::span<const uint8_t> bytes);
     // Puts the file in place of the target (flushed to the disk first), or
     // ends the direct write; a failure of either is a CommandError.
     void commit();
