@@ -9,8 +9,8 @@
 #include "packer/command_error.h"
 #include "packer/command_line.h"
 #include "packer/output_file.h"
-#include "packer/pe_image.h"
 #include "packer/self_extractor.h"
+#include "packer/self_extractor_output.h"
 
 namespace vx::pack {
 
@@ -106,52 +106,30 @@ int runAttach(const std::vector<std::string>& arguments, const BuiltInStubs& bui
         const uint64_t size = input.reach(UINT64_MAX);
         copied = size > location.start ? size - location.start : 0;
         refuseTooLarge();
-        if (isPeImage(stub)) {
-            // A Windows program's checksum covers the archive too.
-            PeChecksum checksum(stub);
-            for (uint64_t at = location.start;;) {
-                const auto piece = input.view(at, COPY_PIECE);
-                if (piece.empty()) break;
-                checksum.add(piece);
-                at += piece.size();
-            }
-            checksum.writeInto(stub);
-        }
         OutputFile out(output, 0755);
-        out.write(stub);
+        SelfExtractorOutput sink(out, std::move(stub));
         for (uint64_t at = location.start;;) {
             const auto piece = input.view(at, COPY_PIECE);
             if (piece.empty()) break;
-            out.write(piece);
+            sink.write(piece);
             at += piece.size();
         }
+        sink.finish();
         out.commit();
         return 0;
     }
     // A stream is read once: copied as it is checked, and the output (a
-    // temporary file, for a regular one) is dropped when the check fails. A
-    // Windows program's checksum covers the archive: it is held back until
-    // the checksum is known.
+    // temporary file, for a regular one) is dropped when the check fails.
     OutputFile out(output, 0755);
-    const bool sealed = isPeImage(stub);
-    std::vector<uint8_t> heldBack;
-    if (!sealed) out.write(stub);
+    SelfExtractorOutput sink(out, std::move(stub));
     input.copyInto(location.start, [&](std::span<const uint8_t> bytes) {
         copied += bytes.size();
         refuseTooLarge();
-        if (sealed) {
-            heldBack.insert(heldBack.end(), bytes.begin(), bytes.end());
-        } else {
-            out.write(bytes);
-        }
+        sink.write(bytes);
     });
     check.require(input, walkArchiveFile(input, location, check));
     input.reach(UINT64_MAX);
-    if (sealed) {
-        sealStub(stub, heldBack);
-        out.write(stub);
-        out.write(heldBack);
-    }
+    sink.finish();
     out.commit();
     return 0;
 }

@@ -16,12 +16,12 @@
 #include "packer/dos_date_time.h"
 #include "packer/dos_name.h"
 #include "packer/dos_text.h"
-#include "packer/pe_image.h"
 #include "packer/input_file.h"
 #include "packer/member_packer.h"
 #include "packer/output_file.h"
 #include "packer/progress_line.h"
 #include "packer/self_extractor.h"
+#include "packer/self_extractor_output.h"
 
 namespace vx::pack {
 
@@ -260,19 +260,8 @@ int runCreate(const std::vector<std::string>& arguments, const BuiltInStubs& bui
     for (const Item& item : request.items) totalBytes += item.input.size;
 
     OutputFile out(output, request.bare ? 0666 : 0755);
-    // A Windows program's checksum covers the whole file: its archive is
-    // held back until the checksum is known.
-    const bool sealed = isPeImage(head);
-    std::vector<uint8_t> heldBack;
-    if (!sealed) out.write(head);
-    const auto write = [&](std::span<const uint8_t> bytes) {
-        if (sealed) {
-            heldBack.insert(heldBack.end(), bytes.begin(), bytes.end());
-        } else {
-            out.write(bytes);
-        }
-    };
-    const auto writtenSize = [&] { return sealed ? head.size() + heldBack.size() : out.size(); };
+    const size_t headSize = head.size();
+    SelfExtractorOutput sink(out, std::move(head));
     ArchiveTester tester;
     ProgressLine progress;
     uint64_t doneBytes = 0;
@@ -281,7 +270,7 @@ int runCreate(const std::vector<std::string>& arguments, const BuiltInStubs& bui
         ArchiveWriter record;
         if (item.isText) {
             record.addText(item.text);
-            write(record.bytes());
+            sink.write(record.bytes());
         } else {
             // The share of all the input packed, moving within a large file.
             const auto show = [&](double share) {
@@ -295,27 +284,23 @@ int runCreate(const std::vector<std::string>& arguments, const BuiltInStubs& bui
             const auto [header, packed] = packMember(item, data, request.effort, tester, progress, show);
             // The header alone, then the packed bytes where they lie.
             record.addMember(header, {});
-            write(record.bytes());
-            write(packed);
+            sink.write(record.bytes());
+            sink.write(packed);
             doneBytes += item.input.size;
             ++members;
         }
-        if (writtenSize() > SELF_EXTRACTOR_SIZE_LIMIT) {
+        if (sink.size() > SELF_EXTRACTOR_SIZE_LIMIT) {
             throw CommandError("cannot write " + quotedName(output) +
                                ": it would pass 4 GiB, more than the extractor can address");
         }
     }
     ArchiveWriter end;
     end.addEnd();
-    write(end.bytes());
-    if (sealed) {
-        sealStub(head, heldBack);
-        out.write(head);
-        out.write(heldBack);
-    }
+    sink.write(end.bytes());
+    sink.finish();
     progress.clear();
     out.commit();
-    reportTotals(members, doneBytes, out.size() - head.size(), out.writesDirectly());
+    reportTotals(members, doneBytes, out.size() - headSize, out.writesDirectly());
     return 0;
 }
 

@@ -124,8 +124,4 @@ std::vector<uint8_t> readyStub(const StubChoice& choice, const BuiltInStubs& bui
     return stub;
 }
 
-void sealStub(std::vector<uint8_t>& stub, std::span<const uint8_t> archive) {
-    if (isPeImage(stub)) updatePeChecksum(stub, archive);
-}
-
 }  // namespace vx::pack

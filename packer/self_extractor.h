@@ -48,10 +48,6 @@ struct StubChoice {
 std::vector<uint8_t> readyStub(const StubChoice& choice, const BuiltInStubs& builtIn,
                                const std::string& outputName);
 
-// A stub that holds a Windows program gets the checksum of the whole file,
-// archive included, into its PE header.
-void sealStub(std::vector<uint8_t>& stub, std::span<const uint8_t> archive);
-
 // The stub's image; a stub that already carries an archive is cut where its
 // configuration block says the archive starts. Throws CommandError, also for
 // a file larger than any extractor.
