@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,105 @@ TEST(VxpackWindows, TheChecksumIsTheOneTheLinkerWrites) {
     ASSERT_NE(written, 0u);
     pack::updatePeChecksum(linked);
     EXPECT_EQ(read32(linked, read32(linked, 0x3C) + 24 + 64), written);
+}
+
+// The archive streams by, so the checksum is taken in pieces of any length;
+// an odd piece leaves half a word for the next.
+TEST(VxpackWindows, TheChecksumTakenInPiecesIsTheWholeFilesAtAnySplit) {
+    SKIP_WITHOUT_WINE();
+    const std::vector<uint8_t> stub = readFileBytes(VELDORAX_WINDOWS_LINKED_STUB_PATH);
+    std::vector<uint8_t> whole = stub;
+    for (uint32_t i = 0; i < 4099; ++i) whole.push_back(static_cast<uint8_t>(i * 2654435761u >> 24));
+    pack::updatePeChecksum(whole);
+    const std::span<const uint8_t> tail = std::span(whole).subspan(stub.size());
+    for (const size_t pieceSize : {size_t{1}, size_t{2}, size_t{3}, size_t{1000}, tail.size()}) {
+        pack::PeChecksum checksum(stub);
+        for (size_t at = 0; at < tail.size(); at += pieceSize) {
+            checksum.add(tail.subspan(at, std::min(pieceSize, tail.size() - at)));
+        }
+        EXPECT_EQ(checksum.value(), read32(whole, checksum.fieldAt())) << pieceSize;
+    }
+}
+
+// Whether two files hold the same bytes, read piece by piece: a test that
+// holds a large file would lend its memory to the children it forks.
+bool sameFiles(const fs::path& a, const fs::path& b) {
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    std::vector<char> x(1 << 16);
+    std::vector<char> y(1 << 16);
+    while (first && second) {
+        first.read(x.data(), static_cast<std::streamsize>(x.size()));
+        second.read(y.data(), static_cast<std::streamsize>(y.size()));
+        if (first.gcount() != second.gcount() || !std::equal(x.begin(), x.begin() + first.gcount(), y.begin())) {
+            return false;
+        }
+    }
+    return first.eof() && second.eof();
+}
+
+// The archive goes out as it is packed, not held until the checksum is
+// known: beside the bare archive of the same files, a Windows file made in
+// place (its checksum put in at the end) or onto a pipe (its archive on disk
+// until then) costs a few MiB at most, and is the same file either way.
+TEST(VxpackWindows, WindowsFilesAreWrittenInBoundedMemory) {
+    SKIP_WITHOUT_WINE();
+    TempDir root;
+    std::vector<std::string> names;
+    {
+        std::vector<uint8_t> noise(size_t{4} << 20);
+        for (uint32_t file = 0; file < 16; ++file) {
+            for (size_t i = 0; i < noise.size(); ++i) {
+                noise[i] = static_cast<uint8_t>((i + file * 7919u) * 2654435761u >> 13);
+            }
+            names.push_back("F" + std::to_string(file) + ".BIN");
+            writeFileBytes(root / names.back(), noise);
+        }
+    }
+    for (const char* folder : {"MADE", "PIPED", "ATTACHED", "ATTACHED_PIPED"}) fs::create_directories(root / folder);
+    const auto create = [&](const std::vector<std::string>& layout, const std::string& output) {
+        std::vector<std::string> arguments{"create"};
+        arguments.insert(arguments.end(), layout.begin(), layout.end());
+        arguments.insert(arguments.end(), {output, "--method", "2"});
+        arguments.insert(arguments.end(), names.begin(), names.end());
+        return arguments;
+    };
+    const auto shell = [&](const std::string& script, const std::vector<std::string>& arguments) {
+        std::vector<std::string> all{"-c", script, VELDORAX_VXPACK_PATH};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return runProcess("/bin/sh", all, root.path());
+    };
+    const long startKb = vxpack({"--version"}, root.path()).peakKilobytes;
+    const ProcessResult bare = vxpack(create({"--bare"}, "BIG.ARC"), root.path());
+    ASSERT_EQ(bare.exitCode, 0) << bare.errors;
+    ASSERT_GT(fs::file_size(root / "BIG.ARC"), uint64_t{64} << 20);
+
+    // Named "-" as standard output is, so that the stubs hold the same name.
+    const fs::path made = root / "MADE" / "-";
+    const ProcessResult inPlace = vxpack(create({"--windows"}, made.string()), root.path());
+    ASSERT_EQ(inPlace.exitCode, 0) << inPlace.errors;
+    EXPECT_LT(inPlace.peakKilobytes - bare.peakKilobytes, 8 * 1024);
+    const ProcessResult piped = shell("\"$0\" \"$@\" | cat > PIPED/OUT", create({"--windows"}, "-"));
+    EXPECT_EQ(piped.exitCode, 0) << piped.errors;
+    EXPECT_LT(piped.peakKilobytes - bare.peakKilobytes, 8 * 1024);
+    EXPECT_TRUE(sameFiles(root / "PIPED" / "OUT", made));
+
+    // attach from a stream, into a file and onto a pipe: it holds only the
+    // stream's pieces.
+    for (const std::string output : {"ATTACHED/-", "-"}) {
+        const ProcessResult attached =
+            shell("cat BIG.ARC | \"$0\" attach --windows - \"$1\" > ATTACHED_PIPED/OUT", {output});
+        EXPECT_EQ(attached.exitCode, 0) << attached.errors;
+        EXPECT_LT(attached.peakKilobytes - startKb, 16 * 1024) << output;
+        EXPECT_TRUE(sameFiles(root / (output == "-" ? "ATTACHED_PIPED/OUT" : output), made)) << output;
+    }
+
+    EXPECT_EQ(vxpack({"test", made.string()}, root.path()).exitCode, 0);
+    const ProcessResult listed = vxpack({"list", made.string()}, root.path());
+    EXPECT_EQ(listed.exitCode, 0) << listed.errors;
+    EXPECT_NE(listed.output.find("F15.BIN"), std::string::npos) << listed.output;
+    const auto stub = readFileBytes(windowsStubPath());
+    expectSoundPe(readFileBytes(made), read32(stub, 0x3C));
 }
 
 TEST(VxpackWindows, CreateAndAttachWithTheWindowsStubThenListTestAndRunIt) {
