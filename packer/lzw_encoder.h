@@ -56,4 +56,11 @@ std::vector<uint8_t> packMethod8FromRuns(std::span<const uint8_t> runs, unsigned
 std::vector<uint8_t> packMethod9(std::span<const uint8_t> data, TrialWatch* watch = nullptr,
                                  Parsing parsing = Parsing::Greedy, ClearRule clears = {});
 
+// The code stream for data, greedily parsed, with a clear code at the first
+// code boundary at or past each of clearPoints (ascending), and nowhere else;
+// behind what out holds (method 8's width byte, say).
+std::vector<uint8_t> encodeLzwClearingAt(std::span<const uint8_t> data, unsigned maxWidth,
+                                         const std::vector<size_t>& clearPoints, LzwEncodeStats* stats = nullptr,
+                                         TrialWatch* watch = nullptr, std::vector<uint8_t> out = {});
+
 }  // namespace vx::pack

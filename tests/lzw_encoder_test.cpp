@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "expanders/lzw_expander.h"
+#include "packer/lzw_clear_search.h"
 #include "packer/lzw_encoder.h"
 #include "tests/support/expander_harness.h"
 #include "tests/support/test_files.h"
@@ -172,6 +173,52 @@ TEST(LzwEncoder, ClearsOnlyWhenTheRatioFalls) {
 
     pack::encodeLzw(concat({textBytes(40000, 11), randomBytes(20000, 12)}), 13, &stats);
     EXPECT_GE(stats.clears, 1u);
+}
+
+// Told where, the encoder clears at the first code boundary at or past each
+// point, full dictionary or not, and never by the ratio.
+TEST(LzwEncoder, ClearsExactlyWhereTold) {
+    const std::vector<uint8_t> data = concat({textBytes(40000, 13), randomBytes(20000, 14)});
+    for (unsigned maxWidth : {9u, 13u}) {
+        SCOPED_TRACE(maxWidth);
+        LzwEncodeStats stats;
+        const std::vector<size_t> points = {100, 5000, 5000, 30001, 1000000};
+        const std::vector<uint8_t> packed = pack::encodeLzwClearingAt(data, maxWidth, points, &stats);
+        EXPECT_EQ(stats.clears, 3u);
+        EXPECT_EQ(expand(packed, maxWidth, false, test::randomFeeding(maxWidth, 7)).output, data);
+
+        const std::vector<uint8_t> none = pack::encodeLzwClearingAt(data, maxWidth, {}, &stats, nullptr, {0xAB});
+        EXPECT_EQ(stats.clears, 0u);
+        ASSERT_FALSE(none.empty());
+        EXPECT_EQ(none[0], 0xAB);
+        EXPECT_EQ(expandWhole(std::span(none).subspan(1), maxWidth), data);
+    }
+}
+
+// The search's size is what the encoder then writes, every clear ends its
+// group, and where the data changes character it does at least as well as
+// the ratio rule.
+TEST(LzwClearSearch, PlansItsExactSizeInWholeGroups) {
+    std::vector<Sample> cases = samples();
+    cases.push_back({"text, random, text, runs",
+                     concat({textBytes(40000, 15), randomBytes(20000, 16), textBytes(40000, 17), runs(30000, 18)})});
+    for (const Sample& sample : cases) {
+        for (unsigned maxWidth : {9u, 13u}) {
+            SCOPED_TRACE(std::string(sample.name) + ", width " + std::to_string(maxWidth));
+            const pack::ClearPlan plan = pack::searchClearPoints(sample.data, maxWidth);
+            LzwEncodeStats stats;
+            const std::vector<uint8_t> packed = pack::encodeLzwClearingAt(sample.data, maxWidth, plan.points, &stats);
+            EXPECT_EQ(packed.size(), plan.bytes);
+            EXPECT_EQ(stats.clears, plan.points.size());
+            EXPECT_EQ(stats.clearsMidGroup, 0u);
+            EXPECT_EQ(expand(packed, maxWidth, false, test::randomFeeding(maxWidth + 50, 2000)).output, sample.data);
+        }
+    }
+    const std::vector<uint8_t>& changing = cases.back().data;
+    const pack::ClearPlan plan = pack::searchClearPoints(changing, 13);
+    EXPECT_GE(plan.points.size(), 1u);
+    EXPECT_LE(plan.bytes, pack::encodeLzw(changing, 13).size());
+    EXPECT_THROW(pack::searchClearPoints(changing, 8), std::invalid_argument);
 }
 
 // Method 9 must pack the corpus files about as well as the independent
