@@ -1,6 +1,6 @@
 // Every encoder against the extractor's own expanders: the bytes, packed by
 // each method (method 8 at the code width the first byte chooses), greedily
-// and flexibly, must expand to themselves with the CRC and size of their
+// and flexibly, and with clears placed by search, must expand to themselves with the CRC and size of their
 // header.
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "packer/adaptive_encoder.h"
 #include "packer/archive_tester.h"
 #include "packer/archive_writer.h"
+#include "packer/lzw_clear_search.h"
 #include "packer/lzw_encoder.h"
 #include "packer/rle_encoder.h"
 
@@ -32,5 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(vx::METHOD_LZW, vx::pack::packMethod9(bytes, nullptr, parsing));
         check(vx::METHOD_ADAPTIVE, vx::pack::packMethod10FromRuns(runs, nullptr, nullptr, parsing));
     }
+    if (width >= 9) check(vx::METHOD_LZW_RLE, vx::pack::packMethod8ClearingBySearch(runs, width));
+    check(vx::METHOD_LZW, vx::pack::packMethod9ClearingBySearch(bytes));
     return 0;
 }

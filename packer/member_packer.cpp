@@ -13,6 +13,7 @@
 
 #include "driver/archive_format.h"
 #include "packer/adaptive_encoder.h"
+#include "packer/lzw_clear_search.h"
 #include "packer/lzw_encoder.h"
 #include "packer/rle_encoder.h"
 #include "packer/trial_watch.h"
@@ -25,11 +26,10 @@ constexpr uint8_t METHODS[] = {METHOD_STORED, METHOD_RUN_LENGTH, METHOD_LZW_RLE,
                                METHOD_ADAPTIVE};
 
 // Method 8 carries its own maximum code width. 13 bits pack best nearly
-// always; a narrower dictionary wins only now and then (on noisy data, or
-// where a wide one fills with strings that never come back), and by little,
-// so the narrower widths are tried at the best effort only. Below 9 no entry
-// is ever made.
-constexpr unsigned NARROWEST_WIDTH = 9;
+// always; a narrower dictionary wins now and then where a wide one fills
+// with strings that never come back, but clears placed by search (at the
+// best effort) do better there, and a narrower one wins on noise only, which
+// is stored anyway.
 constexpr unsigned WIDEST_WIDTH = 13;
 
 // Below this, packing is too quick to be worth threads or a sample.
@@ -51,6 +51,7 @@ struct Job {
     unsigned width;  // method 8 only
     Parsing parsing;
     ClearRule clears;  // methods 8 and 9
+    bool searchClears = false;  // methods 8 and 9: clears placed by search, greedy parsing
 };
 
 // The clear rules the best effort tries in methods 8 (at 13 bits) and 9
@@ -74,15 +75,19 @@ std::vector<uint8_t> run(const Job& job, std::span<const uint8_t> data, std::spa
                          TrialWatch* watch) {
     switch (job.method) {
         case METHOD_RUN_LENGTH: return {runs.begin(), runs.end()};
-        case METHOD_LZW_RLE: return packMethod8FromRuns(runs, job.width, watch, job.parsing, job.clears);
-        case METHOD_LZW: return packMethod9(data, watch, job.parsing, job.clears);
+        case METHOD_LZW_RLE:
+            if (job.searchClears) return packMethod8ClearingBySearch(runs, job.width, watch);
+            return packMethod8FromRuns(runs, job.width, watch, job.parsing, job.clears);
+        case METHOD_LZW:
+            if (job.searchClears) return packMethod9ClearingBySearch(data, watch);
+            return packMethod9(data, watch, job.parsing, job.clears);
         case METHOD_ADAPTIVE: return packMethod10FromRuns(runs, nullptr, watch, job.parsing);
         default: return packWithMethod(job.method, data);
     }
 }
 
-// In the order of METHODS, method 8 from the widest width, greedy parsing and
-// the default clear rule first, which decides ties.
+// In the order of METHODS, greedy parsing and the default clear rule first,
+// which decides ties.
 std::vector<Job> jobsFor(MethodChoice choice, Effort effort) {
     const bool best = effort == Effort::Best;
     std::vector<Job> jobs;
@@ -94,18 +99,16 @@ std::vector<Job> jobsFor(MethodChoice choice, Effort effort) {
         }
         // Flexible parsing mostly wins, but not always (on long runs, say):
         // the best effort tries both.
-        const unsigned narrowest = method == METHOD_LZW_RLE && best ? NARROWEST_WIDTH : WIDEST_WIDTH;
-        for (unsigned width = WIDEST_WIDTH; width >= narrowest; --width) {
-            const unsigned widthByte = method == METHOD_LZW_RLE ? width : 0;
-            jobs.push_back({method, widthByte, Parsing::Greedy, {}});
-            if (!best) continue;
-            jobs.push_back({method, widthByte, Parsing::Flexible, {}});
-            if (method == METHOD_ADAPTIVE || width != WIDEST_WIDTH) continue;
-            for (const ClearRule clears : BEST_CLEAR_RULES) {
-                jobs.push_back({method, widthByte, Parsing::Greedy, clears});
-                jobs.push_back({method, widthByte, Parsing::Flexible, clears});
-            }
+        const unsigned widthByte = method == METHOD_LZW_RLE ? WIDEST_WIDTH : 0;
+        jobs.push_back({method, widthByte, Parsing::Greedy, {}});
+        if (!best) continue;
+        jobs.push_back({method, widthByte, Parsing::Flexible, {}});
+        if (method == METHOD_ADAPTIVE) continue;
+        for (const ClearRule clears : BEST_CLEAR_RULES) {
+            jobs.push_back({method, widthByte, Parsing::Greedy, clears});
+            jobs.push_back({method, widthByte, Parsing::Flexible, clears});
         }
+        jobs.push_back({method, widthByte, Parsing::Greedy, {}, true});
     }
     return jobs;
 }
@@ -113,12 +116,13 @@ std::vector<Job> jobsFor(MethodChoice choice, Effort effort) {
 // The order the jobs start in: slowest first, so that the cores finish
 // about together.
 unsigned costRank(const Job& job) {
-    const unsigned flexible = job.parsing == Parsing::Flexible ? 0 : 4;
+    if (job.searchClears) return 0;
+    const unsigned flexible = job.parsing == Parsing::Flexible ? 1 : 5;
     switch (job.method) {
         case METHOD_ADAPTIVE: return flexible + 0;
         case METHOD_LZW_RLE: return flexible + 1;
         case METHOD_LZW: return flexible + 2;
-        default: return 8;
+        default: return 9;
     }
 }
 

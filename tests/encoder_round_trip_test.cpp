@@ -11,6 +11,7 @@
 #include "packer/adaptive_encoder.h"
 #include "packer/archive_tester.h"
 #include "packer/archive_writer.h"
+#include "packer/lzw_clear_search.h"
 #include "packer/lzw_encoder.h"
 #include "packer/member_packer.h"
 #include "packer/rle_encoder.h"
@@ -69,6 +70,18 @@ TEST_P(EncoderRoundTrip, FlexibleParsingExpandsToTheData) {
     ASSERT_FALSE(best.empty());
     EXPECT_LE(best.front().packed.size(), normal.front().packed.size());
     EXPECT_TRUE(expands(best.front().method, data, best.front().packed));
+}
+
+// Clears placed by search, as the best effort tries them.
+TEST_P(EncoderRoundTrip, SearchedClearsExpandToTheData) {
+    const std::vector<uint8_t> data = bench::makeBenchData(GetParam(), SIZE);
+    const std::vector<uint8_t> runs = pack::encodeRunLength(data);
+    const std::vector<uint8_t> method8 = pack::packMethod8ClearingBySearch(runs, 13);
+    EXPECT_EQ(method8.size(), 1 + pack::searchClearPoints(runs, 13).bytes);
+    EXPECT_TRUE(expands(METHOD_LZW_RLE, data, method8));
+    const std::vector<uint8_t> method9 = pack::packMethod9ClearingBySearch(data);
+    EXPECT_EQ(method9.size(), pack::searchClearPoints(data, 13).bytes);
+    EXPECT_TRUE(expands(METHOD_LZW, data, method9));
 }
 
 INSTANTIATE_TEST_SUITE_P(DataSets, EncoderRoundTrip, ::testing::ValuesIn(bench::ALL_DATA_KINDS),
