@@ -34,6 +34,10 @@ ClearPlan searchClearPoints(std::span<const uint8_t> data, unsigned maxWidth, Tr
     reached[0] = {0, 0, NONE};
     Reached end;  // the data's end, with no clear
     constexpr size_t LOOK_BACK = SEARCH_REACH / CLEAR_SPACING;
+    // Stretches followed past their reach may cover SEARCH_BEYOND_REACH
+    // times the data in all, which bounds the time whatever the data.
+    const uint64_t followBudget = uint64_t{SEARCH_BEYOND_REACH} * size;
+    uint64_t followedPast = 0;
 
     lzw::Dictionary dictionary;
     lzw::DecoderCounters counters(maxWidth);
@@ -58,6 +62,7 @@ ClearPlan searchClearPoints(std::span<const uint8_t> data, unsigned maxWidth, Tr
         size_t at = start;
         uint32_t slot = 0;
         while (at < size) {
+            const size_t codeStart = at;
             unsigned code = data[at++];
             while (at < size) {
                 const int longer = dictionary.find(code, data[at], slot);
@@ -87,7 +92,8 @@ ClearPlan searchClearPoints(std::span<const uint8_t> data, unsigned maxWidth, Tr
                     // Worth following on while no stretch, fresh from a
                     // recent candidate, would seem to get here cheaper.
                     worthFollowing = cleared < reached[next].bits;
-                    for (size_t back = 1; worthFollowing && back <= LOOK_BACK && back < next - k; ++back) {
+                    const size_t backMost = std::min({LOOK_BACK, freshBits.size(), next - k - 1});
+                    for (size_t back = 1; worthFollowing && back <= backMost; ++back) {
                         const Reached& from = reached[next - back];
                         if (from.bits != NEVER && from.bits + freshBits[back - 1] <= cleared) worthFollowing = false;
                     }
@@ -98,8 +104,10 @@ ClearPlan searchClearPoints(std::span<const uint8_t> data, unsigned maxWidth, Tr
             // always reached. Past its reach, it goes on only while it seems
             // the cheapest way to the candidates it passes: that lets a
             // dictionary that keeps paying run on unbroken.
-            if (next == first || worthFollowing) continue;
-            if (at - start >= SEARCH_LONGEST || (filledAt != NONE && at - filledAt >= SEARCH_REACH)) break;
+            if (next == first) continue;
+            if (at - start < SEARCH_LONGEST && (filledAt == NONE || at - filledAt < SEARCH_REACH)) continue;
+            if (!worthFollowing || followedPast >= followBudget) break;
+            followedPast += at - codeStart;
         }
     }
 

@@ -21,8 +21,9 @@ struct ClearPlan {
 // group, so that no group is cut short. A dynamic programme over them finds
 // the plan of least bits for greedy parsing with codes of at most maxWidth
 // bits (9 to 13); a stretch between two clears is followed from its start up
-// to SEARCH_REACH bytes past where its dictionary fills, and never farther
-// than SEARCH_LONGEST bytes. bytes is exact: encodeLzwClearingAt writes
+// to SEARCH_REACH bytes past where its dictionary fills, or SEARCH_LONGEST
+// bytes, and farther only while it seems the cheapest way on (so that a
+// dictionary that keeps paying runs on unbroken). bytes is exact: encodeLzwClearingAt writes
 // that many.
 // watch, when given, is only told how far the search has come.
 ClearPlan searchClearPoints(std::span<const uint8_t> data, unsigned maxWidth, TrialWatch* watch = nullptr);
@@ -37,5 +38,6 @@ std::vector<uint8_t> packMethod9ClearingBySearch(std::span<const uint8_t> data, 
 constexpr size_t CLEAR_SPACING = 1024;
 constexpr size_t SEARCH_REACH = 32 * 1024;
 constexpr size_t SEARCH_LONGEST = 256 * 1024;
+constexpr size_t SEARCH_BEYOND_REACH = 16;
 
 }  // namespace vx::pack
