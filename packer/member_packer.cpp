@@ -27,9 +27,11 @@ constexpr uint8_t METHODS[] = {METHOD_STORED, METHOD_RUN_LENGTH, METHOD_LZW_RLE,
 
 // Method 8 carries its own maximum code width. 13 bits pack best nearly
 // always; a narrower dictionary wins now and then where a wide one fills
-// with strings that never come back, but clears placed by search (at the
-// best effort) do better there, and a narrower one wins on noise only, which
-// is stored anyway.
+// with strings that never come back, but clears placed by search do better
+// there. On noise a narrower one still wins, by little: the best effort
+// tries the narrower widths only when method 8 is chosen, since in a choice
+// among methods noise is stored. Below 9 no entry is ever made.
+constexpr unsigned NARROWEST_WIDTH = 9;
 constexpr unsigned WIDEST_WIDTH = 13;
 
 // Below this, packing is too quick to be worth threads or a sample.
@@ -86,8 +88,8 @@ std::vector<uint8_t> run(const Job& job, std::span<const uint8_t> data, std::spa
     }
 }
 
-// In the order of METHODS, greedy parsing and the default clear rule first,
-// which decides ties.
+// In the order of METHODS, method 8 from the widest width, greedy parsing and
+// the default clear rule first, which decides ties.
 std::vector<Job> jobsFor(MethodChoice choice, Effort effort) {
     const bool best = effort == Effort::Best;
     std::vector<Job> jobs;
@@ -99,16 +101,20 @@ std::vector<Job> jobsFor(MethodChoice choice, Effort effort) {
         }
         // Flexible parsing mostly wins, but not always (on long runs, say):
         // the best effort tries both.
-        const unsigned widthByte = method == METHOD_LZW_RLE ? WIDEST_WIDTH : 0;
-        jobs.push_back({method, widthByte, Parsing::Greedy, {}});
-        if (!best) continue;
-        jobs.push_back({method, widthByte, Parsing::Flexible, {}});
-        if (method == METHOD_ADAPTIVE) continue;
-        for (const ClearRule clears : BEST_CLEAR_RULES) {
-            jobs.push_back({method, widthByte, Parsing::Greedy, clears});
-            jobs.push_back({method, widthByte, Parsing::Flexible, clears});
+        const bool narrower = method == METHOD_LZW_RLE && best && !choice.automatic;
+        const unsigned narrowest = narrower ? NARROWEST_WIDTH : WIDEST_WIDTH;
+        for (unsigned width = WIDEST_WIDTH; width >= narrowest; --width) {
+            const unsigned widthByte = method == METHOD_LZW_RLE ? width : 0;
+            jobs.push_back({method, widthByte, Parsing::Greedy, {}});
+            if (!best) continue;
+            jobs.push_back({method, widthByte, Parsing::Flexible, {}});
+            if (method == METHOD_ADAPTIVE || width != WIDEST_WIDTH) continue;
+            for (const ClearRule clears : BEST_CLEAR_RULES) {
+                jobs.push_back({method, widthByte, Parsing::Greedy, clears});
+                jobs.push_back({method, widthByte, Parsing::Flexible, clears});
+            }
+            jobs.push_back({method, widthByte, Parsing::Greedy, {}, true});
         }
-        jobs.push_back({method, widthByte, Parsing::Greedy, {}, true});
     }
     return jobs;
 }

@@ -29,7 +29,8 @@ struct PackedMember {
 enum class Effort {
     Normal,  // greedy parsing; method 8 at 13-bit codes only
     Best,    // flexible parsing, other clear rules and clears placed by
-             // search too (about twenty times slower)
+             // search too (about twenty times slower); method 8, when
+             // chosen, at every code width
 };
 
 // The packed bytes of data by method (2, 3, 8 with 13-bit codes, 9 or 10).
