@@ -113,7 +113,10 @@ std::vector<Job> jobsFor(MethodChoice choice, Effort effort) {
                 jobs.push_back({method, widthByte, Parsing::Greedy, clears});
                 jobs.push_back({method, widthByte, Parsing::Flexible, clears});
             }
-            jobs.push_back({method, widthByte, Parsing::Greedy, {}, true});
+            // Clears placed by search take a few times longer than all the
+            // other trials and pay where method 8 or 9 is chosen; in a
+            // choice among methods, method 10 packs smaller still.
+            if (!choice.automatic) jobs.push_back({method, widthByte, Parsing::Greedy, {}, true});
         }
     }
     return jobs;

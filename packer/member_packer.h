@@ -28,9 +28,9 @@ struct PackedMember {
 // How hard to look for the smallest packing.
 enum class Effort {
     Normal,  // greedy parsing; method 8 at 13-bit codes only
-    Best,    // flexible parsing, other clear rules and clears placed by
-             // search too (about twenty times slower); method 8, when
-             // chosen, at every code width
+    Best,    // flexible parsing and other clear rules too (about ten times
+             // slower); method 8 or 9, when chosen, with clears placed by
+             // search too, and method 8 at every code width
 };
 
 // The packed bytes of data by method (2, 3, 8 with 13-bit codes, 9 or 10).
