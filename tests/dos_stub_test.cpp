@@ -3,8 +3,6 @@
 // host stub's bytes under LC_ALL=C. Each test is one DOSBox session.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,25 +19,6 @@ namespace {
 
 using namespace vx::test;
 namespace fs = std::filesystem;
-
-// Files that stand in a folder before a run.
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-void writeFiles(const fs::path& folder, const Files& files) {
-    fs::create_directories(folder);
-    for (const auto& [name, contents] : files) writeFileBytes(folder / name, bytesOf(contents));
-}
-
-std::set<std::string> namesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-}
-
-std::string textOf(const fs::path& path) {
-    const auto bytes = readFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 // What the host stub writes for the same archive, files and answers.
 std::string hostConsole(const std::vector<uint8_t>& archive, const std::vector<std::string>& arguments = {},
@@ -66,24 +45,11 @@ fs::path prepare(const fs::path& drive, const DosCase& dosCase) {
     return folder;
 }
 
-std::vector<std::string> manifestNames(const fs::path& manifest) {
-    std::vector<std::string> names;
-    std::ifstream in(manifest);
-    std::string name;
-    std::string rest;
-    while (in >> name && std::getline(in, rest)) names.push_back(name);
-    return names;
-}
-
 TEST(DosStub, EveryCorpusArchiveExpandsAsOnTheHost) {
     SKIP_WITHOUT_DOSBOX();
     TempDir root;
     const fs::path drive = root / "C";
-    std::vector<std::string> cases;
-    for (const auto& entry : fs::directory_iterator(corpusPath(""))) {
-        if (fs::exists(entry.path() / "archive.bin")) cases.push_back(entry.path().filename().string());
-    }
-    std::sort(cases.begin(), cases.end());
+    const std::vector<std::string> cases = corpusCases();
     ASSERT_FALSE(cases.empty());
 
     DosBoxSession dos(drive);

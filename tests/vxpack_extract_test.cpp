@@ -8,9 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,17 +39,6 @@ std::map<std::string, std::vector<uint8_t>> filesIn(const fs::path& folder) {
         if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = readFileBytes(entry.path());
     }
     return files;
-}
-
-std::vector<std::string> manifestNames(const fs::path& manifest) {
-    std::vector<std::string> names;
-    std::ifstream in(manifest);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string name;
-        if (words >> name) names.push_back(name);
-    }
-    return names;
 }
 
 TEST(VxpackExtract, CorpusArchivesExpandByteForByte) {

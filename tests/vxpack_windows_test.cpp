@@ -304,11 +304,7 @@ TEST(VxpackWindows, EveryCorpusArchiveExpandsInDosBoxFromTheFileForBoth) {
     SKIP_WITHOUT_DOSBOX();
     TempDir root;
     const fs::path drive = root / "C";
-    std::vector<std::string> cases;
-    for (const auto& entry : fs::directory_iterator(corpusPath(""))) {
-        if (fs::exists(entry.path() / "archive.bin")) cases.push_back(entry.path().filename().string());
-    }
-    std::sort(cases.begin(), cases.end());
+    const std::vector<std::string> cases = corpusCases();
     ASSERT_FALSE(cases.empty());
     DosBoxSession dos(drive);
     for (size_t i = 0; i < cases.size(); ++i) {

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,24 +23,6 @@ namespace {
 
 using namespace vx::test;
 namespace fs = std::filesystem;
-
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-void writeFiles(const fs::path& folder, const Files& files) {
-    fs::create_directories(folder);
-    for (const auto& [name, contents] : files) writeFileBytes(folder / name, bytesOf(contents));
-}
-
-std::set<std::string> namesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-}
-
-std::string textOf(const fs::path& path) {
-    const auto bytes = readFileBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 // What the host stub writes for the same archive, files, arguments and
 // answers: by default to a pipe under a UTF-8 locale, which the Windows stub
@@ -68,15 +49,6 @@ ProcessResult runWindows(const fs::path& folder, const std::vector<uint8_t>& arc
     fs::create_directories(folder);
     writeWindowsSelfExtractor(folder / name, archive);
     return runUnderWine(folder / name, arguments, folder, keys);
-}
-
-std::vector<std::string> manifestNames(const fs::path& manifest) {
-    std::vector<std::string> names;
-    std::ifstream in(manifest);
-    std::string name;
-    std::string rest;
-    while (in >> name && std::getline(in, rest)) names.push_back(name);
-    return names;
 }
 
 TEST(WindowsStub, EveryCorpusArchiveExpandsAsOnTheHost) {

@@ -1,8 +1,10 @@
 #include "tests/support/test_files.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -23,12 +25,50 @@ void writeFileBytes(const std::filesystem::path& path, std::span<const uint8_t> 
 
 std::vector<uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
+void writeFiles(const std::filesystem::path& folder, const Files& files) {
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, contents] : files) writeFileBytes(folder / name, bytesOf(contents));
+}
+
+std::set<std::string> namesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+std::string textOf(const std::filesystem::path& path) {
+    const auto bytes = readFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> manifestNames(const std::filesystem::path& manifest) {
+    std::vector<std::string> names;
+    std::ifstream in(manifest);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string name;
+        if (words >> name) names.push_back(name);
+    }
+    return names;
+}
+
 std::filesystem::path testDataPath(const std::string& relative) {
     return std::filesystem::path(VELDORAX_TEST_DATA) / relative;
 }
 
 std::filesystem::path corpusPath(const std::string& relative) {
     return testDataPath("corpus") / relative;
+}
+
+std::vector<std::string> corpusCases() {
+    std::vector<std::string> cases;
+    for (const auto& entry : std::filesystem::directory_iterator(corpusPath(""))) {
+        if (std::filesystem::exists(entry.path() / "archive.bin")) cases.push_back(entry.path().filename().string());
+    }
+    std::sort(cases.begin(), cases.end());
+    return cases;
 }
 
 TempDir::TempDir() {

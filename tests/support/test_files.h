@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vx::test {
@@ -18,6 +20,20 @@ std::vector<uint8_t> bytesOf(std::string_view text);
 std::filesystem::path testDataPath(const std::string& relative);
 // tests/data/corpus/<relative>
 std::filesystem::path corpusPath(const std::string& relative);
+// The corpus's cases (the folders that hold an archive.bin), in name order.
+std::vector<std::string> corpusCases();
+
+// Small files by name and text, such as stand in a folder before a run.
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// Makes folder (with its parents) and writes files into it.
+void writeFiles(const std::filesystem::path& folder, const Files& files);
+// The names of the entries in folder.
+std::set<std::string> namesIn(const std::filesystem::path& folder);
+// A file's bytes as text.
+std::string textOf(const std::filesystem::path& path);
+// The member names a corpus MANIFEST lists, one per line, in its order.
+std::vector<std::string> manifestNames(const std::filesystem::path& manifest);
 
 // A fresh folder under the system's temporary folder, removed (with its
 // contents) when the object goes.
