@@ -12,8 +12,6 @@ namespace vx {
 
 namespace {
 
-DosResult lastError() { return {dosErrorFromWindows(GetLastError()), 0}; }
-
 char upperCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Whether the first length characters of name are word, case ignored.
@@ -38,6 +36,15 @@ bool isDeviceName(const char* name) {
         return name[3] >= '1' && name[3] <= '9';
     }
     return false;
+}
+
+// The move of a file into place, which a Ctrl-C waits for: the file it
+// moved is no longer the pending one to remove.
+DosResult moveIntoPlace(const wchar_t* from, const wchar_t* to, DWORD flags) {
+    const PendingFileGuard placing;
+    if (!MoveFileExW(from, to, flags)) return lastError();
+    forgetPendingTemporaryFile(from);
+    return {DOS_OK, 0};
 }
 
 }  // namespace
@@ -72,10 +79,7 @@ DosResult windowsRenameFile(DosServices*, const char* from, const char* to) {
     if (fromName == nullptr || toName == nullptr) return {DOS_PATH_NOT_FOUND, 0};
     // Without MOVEFILE_REPLACE_EXISTING the move fails on any entry of that
     // name (of any case), in one step.
-    const PendingFileGuard placing;
-    if (!MoveFileExW(fromName, toName, 0)) return lastError();
-    forgetPendingTemporaryFile(fromName);
-    return {DOS_OK, 0};
+    return moveIntoPlace(fromName, toName, 0);
 }
 
 DosResult windowsReplaceFile(DosServices*, const char* from, const char* to) {
@@ -91,10 +95,7 @@ DosResult windowsReplaceFile(DosServices*, const char* from, const char* to) {
         return {DOS_ACCESS_DENIED, 0};
     }
     // One rename over the old file: it stays whole until the new one stands.
-    const PendingFileGuard placing;
-    if (!MoveFileExW(fromName, toName, MOVEFILE_REPLACE_EXISTING)) return lastError();
-    forgetPendingTemporaryFile(fromName);
-    return {DOS_OK, 0};
+    return moveIntoPlace(fromName, toName, MOVEFILE_REPLACE_EXISTING);
 }
 
 DosResult windowsFindFirstFile(DosServices*, const char* path, uint16_t attributes) {

@@ -42,4 +42,6 @@ bool isDiskFull(uint32_t error) {
            error == ERROR_FILE_TOO_LARGE;
 }
 
+DosResult lastError() { return {dosErrorFromWindows(GetLastError()), 0}; }
+
 }  // namespace vx

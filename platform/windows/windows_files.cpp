@@ -19,8 +19,6 @@ HANDLE fileOf(uint16_t handle) {
     return files[handle - FIRST_HANDLE];
 }
 
-DosResult lastError() { return {dosErrorFromWindows(GetLastError()), 0}; }
-
 // Days since 1970-01-01 of a day of the proleptic Gregorian calendar; month
 // counts from 0 and may lie outside 0 to 11 (it carries into the year).
 int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
