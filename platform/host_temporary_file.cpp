@@ -25,14 +25,6 @@ HostLocation pending;
 volatile sig_atomic_t pendingActive = 0;
 
 constexpr int MAX_NAME_TRIES = 100;
-constexpr size_t NAME_LENGTH = sizeof TEMPORARY_NAME_START - 1 + TEMPORARY_RANDOM_LENGTH;
-
-uint64_t mixBits(uint64_t value) {
-    value += 0x9E3779B97F4A7C15u;
-    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9u;
-    value = (value ^ (value >> 27)) * 0x94D049BB133111EBu;
-    return value ^ (value >> 31);
-}
 
 uint64_t randomBits() {
     uint64_t bits;
@@ -51,33 +43,21 @@ uint64_t randomBits() {
 void writeRandomName(char* name) {
     static constexpr char ALPHANUMERICS[] =
         "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    constexpr uint64_t RADIX = sizeof ALPHANUMERICS - 1;
-    std::memcpy(name, TEMPORARY_NAME_START, sizeof TEMPORARY_NAME_START - 1);
-    uint64_t bits = randomBits();  // 62^8 < 2^48: one draw is enough
-    for (size_t i = sizeof TEMPORARY_NAME_START - 1; i < NAME_LENGTH; ++i) {
-        name[i] = ALPHANUMERICS[bits % RADIX];
-        bits /= RADIX;
-    }
-    name[NAME_LENGTH] = '\0';
-}
-
-bool isDirectoryPrefix(const char* prefix, size_t length) {
-    if (length == 0) return true;
-    const char last = prefix[length - 1];
-    return last == '\\' || last == ':' || last == '/';
+    // 62^8 < 2^48: one draw is enough.
+    writeTemporaryName(name, randomBits(), ALPHANUMERICS, sizeof ALPHANUMERICS - 1);
 }
 
 }  // namespace
 
 DosResult hostCreateUniqueFile(DosServices*, char* path, uint16_t size) {
     const size_t prefixLength = strnlen(path, size);
-    if (prefixLength == size || !isDirectoryPrefix(path, prefixLength)) {
+    if (prefixLength == size || !isFolderPrefix(path, prefixLength)) {
         return {DOS_PATH_NOT_FOUND, 0};
     }
-    if (prefixLength + NAME_LENGTH + 1 > size) return {DOS_PATH_NOT_FOUND, 0};
+    if (prefixLength + TEMPORARY_NAME_LENGTH + 1 > size) return {DOS_PATH_NOT_FOUND, 0};
 
     char dosPath[HOST_PATH_SIZE];
-    if (prefixLength + NAME_LENGTH + 1 > sizeof dosPath) return {DOS_PATH_NOT_FOUND, 0};
+    if (prefixLength + TEMPORARY_NAME_LENGTH + 1 > sizeof dosPath) return {DOS_PATH_NOT_FOUND, 0};
     std::memcpy(dosPath, path, prefixLength);
 
     // No signal may come between the create and the note of the path.
@@ -100,7 +80,7 @@ DosResult hostCreateUniqueFile(DosServices*, char* path, uint16_t size) {
             return result;
         }
         pendingActive = 1;
-        std::memcpy(path, dosPath, prefixLength + NAME_LENGTH + 1);
+        std::memcpy(path, dosPath, prefixLength + TEMPORARY_NAME_LENGTH + 1);
         return result;
     }
     return {DOS_FILE_EXISTS, 0};

@@ -6,14 +6,9 @@
 
 #include "platform/dos_services.h"
 #include "platform/host_target_folder.h"
+#include "platform/temporary_name.h"
 
 namespace vx {
-
-// Temporary names: a leading dot, these letters, then random alphanumerics.
-// Member names allow at most three characters after their dot, so no member
-// can ever be called like this.
-inline constexpr char TEMPORARY_NAME_START[] = ".vx";
-inline constexpr uint16_t TEMPORARY_RANDOM_LENGTH = 8;
 
 // path holds a DOS directory prefix (empty, or ending in a backslash or a
 // colon); on success it holds the new file's DOS path. The file becomes the

@@ -12,7 +12,6 @@ namespace vx {
 namespace {
 
 constexpr int MAX_NAME_TRIES = 100;
-constexpr size_t NAME_LENGTH = sizeof TEMPORARY_NAME_START - 1 + TEMPORARY_RANDOM_LENGTH;
 
 // The control handler runs on a thread of its own: the pending path and its
 // changes are guarded.
@@ -21,13 +20,6 @@ wchar_t pendingPath[WIDE_PATH_SIZE];
 bool pendingActive = false;
 // Still open while the program writes it.
 HANDLE pendingHandle = nullptr;
-
-uint64_t mixBits(uint64_t value) {
-    value += 0x9E3779B97F4A7C15u;
-    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9u;
-    value = (value ^ (value >> 27)) * 0x94D049BB133111EBu;
-    return value ^ (value >> 31);
-}
 
 // Not secret, only unlikely to clash; a clash costs another try, since the
 // create is exclusive.
@@ -42,20 +34,8 @@ uint64_t randomBits() {
 void writeRandomName(char* name) {
     // Upper case only: Windows names ignore case.
     static constexpr char ALPHANUMERICS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    constexpr uint64_t RADIX = sizeof ALPHANUMERICS - 1;
-    for (size_t i = 0; i < sizeof TEMPORARY_NAME_START - 1; ++i) name[i] = TEMPORARY_NAME_START[i];
-    uint64_t bits = randomBits();  // 36^8 < 2^42: one draw is enough
-    for (size_t i = sizeof TEMPORARY_NAME_START - 1; i < NAME_LENGTH; ++i) {
-        name[i] = ALPHANUMERICS[bits % RADIX];
-        bits /= RADIX;
-    }
-    name[NAME_LENGTH] = '\0';
-}
-
-bool isDirectoryPrefix(const char* prefix, size_t length) {
-    if (length == 0) return true;
-    const char last = prefix[length - 1];
-    return last == '\\' || last == ':' || last == '/';
+    // 36^8 < 2^42: one draw is enough.
+    writeTemporaryName(name, randomBits(), ALPHANUMERICS, sizeof ALPHANUMERICS - 1);
 }
 
 bool samePath(const wchar_t* a, const wchar_t* b) {
@@ -95,13 +75,13 @@ BOOL WINAPI onControlEvent(DWORD event) {
 DosResult windowsCreateUniqueFile(DosServices*, char* path, uint16_t size) {
     size_t prefixLength = 0;
     while (prefixLength < size && path[prefixLength] != '\0') ++prefixLength;
-    if (prefixLength == size || !isDirectoryPrefix(path, prefixLength)) {
+    if (prefixLength == size || !isFolderPrefix(path, prefixLength)) {
         return {DOS_PATH_NOT_FOUND, 0};
     }
-    if (prefixLength + NAME_LENGTH + 1 > size) return {DOS_PATH_NOT_FOUND, 0};
+    if (prefixLength + TEMPORARY_NAME_LENGTH + 1 > size) return {DOS_PATH_NOT_FOUND, 0};
 
     char dosPath[WIDE_PATH_SIZE];
-    if (prefixLength + NAME_LENGTH + 1 > sizeof dosPath) return {DOS_PATH_NOT_FOUND, 0};
+    if (prefixLength + TEMPORARY_NAME_LENGTH + 1 > sizeof dosPath) return {DOS_PATH_NOT_FOUND, 0};
     for (size_t i = 0; i < prefixLength; ++i) dosPath[i] = path[i];
 
     for (int attempt = 0; attempt < MAX_NAME_TRIES; ++attempt) {
@@ -128,7 +108,7 @@ DosResult windowsCreateUniqueFile(DosServices*, char* path, uint16_t size) {
             }
             pendingActive = true;
             pendingHandle = file;
-            for (size_t i = 0; i <= prefixLength + NAME_LENGTH; ++i) path[i] = dosPath[i];
+            for (size_t i = 0; i <= prefixLength + TEMPORARY_NAME_LENGTH; ++i) path[i] = dosPath[i];
         }
         LeaveCriticalSection(&guard);
         return result;

@@ -8,14 +8,9 @@
 #include <cstdint>
 
 #include "platform/dos_services.h"
+#include "platform/temporary_name.h"
 
 namespace vx {
-
-// Temporary names: a leading dot, these letters, then random letters and
-// digits. Member names allow at most three characters after their dot, so
-// no member can ever be called like this.
-inline constexpr char TEMPORARY_NAME_START[] = ".vx";
-inline constexpr uint16_t TEMPORARY_RANDOM_LENGTH = 8;
 
 // Exit codes as the signal would give them on Linux: SIGINT for Ctrl-C and
 // Ctrl-Break, SIGHUP for the console closed, SIGTERM for log-off and
