@@ -16,10 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ProcessResult vxpack(const std::vector<std::string>& arguments, const fs::path& dir) {
-    return runProcess(VELDORAX_VXPACK_PATH, arguments, dir);
-}
-
 // A self-extracting file of three method-9 members and where they begin.
 struct Sample {
     std::vector<uint8_t> bytes;
@@ -31,7 +27,7 @@ Sample makeSample(const TempDir& dir) {
     for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + " of some text\n";
     for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) writeFileBytes(dir / name, bytesOf(name + text));
     const ProcessResult packed =
-        vxpack({"create", "SETUP.EXE", "--method", "9", "A.TXT", "B.TXT", "C.TXT"}, dir.path());
+        runVxpack({"create", "SETUP.EXE", "--method", "9", "A.TXT", "B.TXT", "C.TXT"}, dir.path());
     EXPECT_EQ(packed.exitCode, 0) << packed.errors;
     Sample sample{readFileBytes(dir / "SETUP.EXE"), {}};
     const FoundRecords scan = scanFile(dir / "SETUP.EXE");
@@ -67,12 +63,12 @@ TEST(VxpackDamage, ListAndTestFindWhatIsWrong) {
         c.damage(sample);
         writeFileBytes(dir / "SETUP.EXE", sample.bytes);
 
-        const ProcessResult list = vxpack({"list", "SETUP.EXE"}, dir.path());
+        const ProcessResult list = runVxpack({"list", "SETUP.EXE"}, dir.path());
         EXPECT_EQ(list.exitCode, c.listExit) << c.what;
         EXPECT_NE(list.errors.find(c.listErrors), std::string::npos) << c.what << ": " << list.errors;
         EXPECT_EQ(list.output.find("C.TXT") != std::string::npos, c.thirdMemberListed) << c.what;
 
-        const ProcessResult test = vxpack({"test", "SETUP.EXE"}, dir.path());
+        const ProcessResult test = runVxpack({"test", "SETUP.EXE"}, dir.path());
         EXPECT_EQ(test.exitCode, 1) << c.what;
         EXPECT_NE(test.output.find(c.testOutput), std::string::npos) << c.what << ": " << test.output;
     }
@@ -103,7 +99,7 @@ TEST(VxpackDamage, TestRefusesWhatTheExtractorRefuses) {
         if (!c.packed.empty()) writer.addEnd();
         writeFileBytes(dir / "BAD.ARC", writer.bytes());
 
-        const ProcessResult test = vxpack({"test", "BAD.ARC"}, dir.path());
+        const ProcessResult test = runVxpack({"test", "BAD.ARC"}, dir.path());
         EXPECT_EQ(test.exitCode, 1) << c.what;
         EXPECT_NE(test.output.find("GOOD.TXT      OK"), std::string::npos) << c.what;
         EXPECT_NE(test.output.find(std::string("BAD.DAT       ") + c.verdict), std::string::npos)

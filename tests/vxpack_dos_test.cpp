@@ -15,10 +15,6 @@ namespace {
 using namespace vx::test;
 namespace fs = std::filesystem;
 
-ProcessResult vxpack(const std::vector<std::string>& arguments, const fs::path& dir) {
-    return runProcess(VELDORAX_VXPACK_PATH, arguments, dir);
-}
-
 TEST(VxpackDos, CreateAndAttachWithTheDosStubThenListTestAndRunIt) {
     SKIP_WITHOUT_DOSBOX();
     TempDir root;
@@ -28,7 +24,7 @@ TEST(VxpackDos, CreateAndAttachWithTheDosStubThenListTestAndRunIt) {
     writeFileBytes(root / "NOTE.TXT", bytesOf("a note\r\n"));
     fs::copy_file(corpusPath("expected/PROSE.TXT"), root / "PROSE.TXT");
 
-    const ProcessResult created = vxpack(
+    const ProcessResult created = runVxpack(
         {"create", "--dos", (drive / "MADE" / "VELDORAX.EXE").string(), "--text", "Hello DOS", "NOTE.TXT",
          "--method", "8", "PROSE.TXT"},
         root.path());
@@ -39,18 +35,18 @@ TEST(VxpackDos, CreateAndAttachWithTheDosStubThenListTestAndRunIt) {
     EXPECT_EQ(std::vector<uint8_t>(made.begin(), made.begin() + 2), bytesOf("MZ"));
 
     // The archive moves from one self-extracting file behind a fresh stub.
-    const ProcessResult attached = vxpack(
+    const ProcessResult attached = runVxpack(
         {"attach", "--dos", (drive / "MADE" / "VELDORAX.EXE").string(), (drive / "ATTACHED" / "VELDORAX.EXE").string()},
         root.path());
     ASSERT_EQ(attached.exitCode, 0) << attached.errors;
     EXPECT_EQ(readFileBytes(drive / "ATTACHED" / "VELDORAX.EXE"), made);
 
-    const ProcessResult listed = vxpack({"list", (drive / "MADE" / "VELDORAX.EXE").string()}, root.path());
+    const ProcessResult listed = runVxpack({"list", (drive / "MADE" / "VELDORAX.EXE").string()}, root.path());
     EXPECT_EQ(listed.exitCode, 0) << listed.errors;
     EXPECT_NE(listed.output.find("archive at offset " + std::to_string(stub.size())), std::string::npos)
         << listed.output;
     EXPECT_NE(listed.output.find("PROSE.TXT"), std::string::npos) << listed.output;
-    const ProcessResult tested = vxpack({"test", (drive / "MADE" / "VELDORAX.EXE").string()}, root.path());
+    const ProcessResult tested = runVxpack({"test", (drive / "MADE" / "VELDORAX.EXE").string()}, root.path());
     EXPECT_EQ(tested.exitCode, 0) << tested.output << tested.errors;
 
     DosBoxSession dos(drive);
@@ -65,7 +61,7 @@ TEST(VxpackDos, CreateAndAttachWithTheDosStubThenListTestAndRunIt) {
 TEST(VxpackDos, DosAndStubTogetherAreRefused) {
     TempDir dir;
     writeFileBytes(dir / "A.TXT", bytesOf("a"));
-    const ProcessResult result = vxpack({"create", "--dos", "--stub", "x", "OUT.EXE", "A.TXT"}, dir.path());
+    const ProcessResult result = runVxpack({"create", "--dos", "--stub", "x", "OUT.EXE", "A.TXT"}, dir.path());
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.errors.find("--dos and --stub both choose the extractor"), std::string::npos) << result.errors;
     EXPECT_FALSE(fs::exists(dir / "OUT.EXE"));

@@ -26,11 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ProcessResult vxpack(const std::vector<std::string>& arguments, const fs::path& dir,
-                     const std::string& input = {}) {
-    return runProcess(VELDORAX_VXPACK_PATH, arguments, dir, input);
-}
-
 // Every file under folder, by its path there, with its contents.
 std::map<std::string, std::vector<uint8_t>> filesIn(const fs::path& folder) {
     std::map<std::string, std::vector<uint8_t>> files;
@@ -48,7 +43,7 @@ TEST(VxpackExtract, CorpusArchivesExpandByteForByte) {
         ++cases;
         const std::string name = entry.path().filename().string();
         TempDir dir;
-        const ProcessResult run = vxpack({"extract", (entry.path() / "archive.bin").string(), "out"}, dir.path());
+        const ProcessResult run = runVxpack({"extract", (entry.path() / "archive.bin").string(), "out"}, dir.path());
         EXPECT_EQ(run.exitCode, 0) << name << ":\n" << run.output << run.errors;
         const auto names = manifestNames(entry.path() / "MANIFEST");
         ASSERT_FALSE(names.empty()) << name;
@@ -103,14 +98,14 @@ TEST(VxpackExtract, EveryLayoutExpandsOnLinux) {
         const fs::path file = deep / "SETUP.EXE";
         for (const char* word : {"--text", "Hello", "PROSE.TXT", "RUNS.BIN"}) create.push_back(word);
         create.insert(create.begin() + 1 + static_cast<long>(layout.createOptions.size()), file.string());
-        const ProcessResult created = vxpack(create, dir.path());
+        const ProcessResult created = runVxpack(create, dir.path());
         ASSERT_EQ(created.exitCode, 0) << layout.what << ": " << created.errors;
 
         std::vector<std::string> words = layout.extractWords;
         for (std::string& word : words) {
             if (word == "@") word = file.string();
         }
-        const ProcessResult run = vxpack(words, dir.path());
+        const ProcessResult run = runVxpack(words, dir.path());
         EXPECT_EQ(run.exitCode, 0) << layout.what << ":\n" << run.output << run.errors;
         EXPECT_NE(run.output.find("Hello\n"), std::string::npos) << layout.what << ":\n" << run.output;
         EXPECT_EQ(readFileBytes(dir / "out" / "PROSE.TXT"), readFileBytes(dir / "PROSE.TXT")) << layout.what;
@@ -176,7 +171,7 @@ TEST(VxpackExtract, DamageMeetsTheSameResultsAsTheLinuxStub) {
         const ProcessResult byStub = runProcess(stub, c.words, stubDir.path());
         std::vector<std::string> words{"extract", "SETUP.EXE"};
         words.insert(words.end(), c.words.begin(), c.words.end());
-        const ProcessResult byVxpack = vxpack(words, packDir.path());
+        const ProcessResult byVxpack = runVxpack(words, packDir.path());
 
         EXPECT_EQ(byVxpack.output, byStub.output) << c.what;
         EXPECT_EQ(byVxpack.errors, byStub.errors) << c.what;
@@ -194,13 +189,13 @@ TEST(VxpackExtract, AsksBeforeReplacingAndTakesTheAnswerFromStandardInput) {
     fs::create_directory(dir / "out");
     writeFileBytes(dir / "out" / "OLD.TXT", bytesOf("old contents"));
 
-    const ProcessResult kept = vxpack({"x", "ARCHIVE.ARC", "out"}, dir.path(), "n");
+    const ProcessResult kept = runVxpack({"x", "ARCHIVE.ARC", "out"}, dir.path(), "n");
     EXPECT_EQ(kept.exitCode, 0) << kept.errors;
     EXPECT_NE(kept.errors.find("OLD.TXT exists."), std::string::npos) << kept.errors;
     EXPECT_EQ(readFileBytes(dir / "out" / "OLD.TXT"), bytesOf("old contents"));
     EXPECT_EQ(readFileBytes(dir / "out" / "B.TXT"), bytesOf("b"));
 
-    const ProcessResult replaced = vxpack({"x", "ARCHIVE.ARC", "out"}, dir.path(), "yn");
+    const ProcessResult replaced = runVxpack({"x", "ARCHIVE.ARC", "out"}, dir.path(), "yn");
     EXPECT_EQ(replaced.exitCode, 0) << replaced.errors;
     EXPECT_EQ(readFileBytes(dir / "out" / "OLD.TXT"), bytesOf("new contents"));
 }
@@ -233,7 +228,7 @@ TEST(VxpackExtract, ASignalMidMemberRemovesTheTemporaryFile) {
 TEST(VxpackExtract, DoubleDashEndsTheOptionsForFileAndFolder) {
     TempDir dir;
     writeFileBytes(dir / "-odd.arc", twoFiles());
-    const ProcessResult run = vxpack({"extract", "-q", "--", "-odd.arc", "-out"}, dir.path());
+    const ProcessResult run = runVxpack({"extract", "-q", "--", "-odd.arc", "-out"}, dir.path());
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(readFileBytes(dir / "-out" / "B.TXT"), bytesOf("b"));
 }
@@ -242,12 +237,12 @@ TEST(VxpackExtract, HelpDescribesTheCommand) {
     TempDir dir;
     for (const std::vector<std::string>& words :
          {std::vector<std::string>{"extract", "--help"}, {"x", "-h"}, {"extract", "NOFILE", "-yh"}}) {
-        const ProcessResult help = vxpack(words, dir.path());
+        const ProcessResult help = runVxpack(words, dir.path());
         EXPECT_EQ(help.exitCode, 0) << words.back();
         EXPECT_EQ(help.output.rfind("Usage: vxpack extract FILE [options] [FOLDER]\n", 0), 0u) << help.output;
         EXPECT_NE(help.output.find("  -t "), std::string::npos) << help.output;
     }
-    const ProcessResult top = vxpack({"--help"}, dir.path());
+    const ProcessResult top = runVxpack({"--help"}, dir.path());
     EXPECT_NE(top.output.find("  extract FILE [FOLDER]"), std::string::npos) << top.output;
 }
 
@@ -277,7 +272,7 @@ TEST(VxpackExtract, RefusesWhatItCannotExpand) {
         {{"x", "ARCHIVE.ARC", "a", "b"}, "", "One folder only: \"a\" and \"b\" were given"},
     };
     for (const Case& c : cases) {
-        const ProcessResult run = vxpack(c.words, dir.path(), c.input);
+        const ProcessResult run = runVxpack(c.words, dir.path(), c.input);
         EXPECT_EQ(run.exitCode, 1) << c.words.back();
         EXPECT_EQ(run.errors.rfind(c.message, 0), 0u) << c.words.back() << ": " << run.errors;
         EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;

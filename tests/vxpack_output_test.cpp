@@ -29,10 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ProcessResult vxpack(const std::vector<std::string>& arguments, const fs::path& dir) {
-    return runProcess(VELDORAX_VXPACK_PATH, arguments, dir);
-}
-
 // Writes count copies of piece to path without holding them: the forked
 // child of a test starts with the test's own memory.
 void writeRepeated(const fs::path& path, const std::vector<uint8_t>& piece, size_t count) {
@@ -43,14 +39,14 @@ void writeRepeated(const fs::path& path, const std::vector<uint8_t>& piece, size
 TEST(VxpackOutput, WhatIsNotARegularFileIsWrittenThroughNeverReplaced) {
     TempDir dir;
     writeFileBytes(dir / "a.txt", bytesOf("some text"));
-    ASSERT_EQ(vxpack({"create", "--bare", "PLAIN.ARC", "a.txt"}, dir.path()).exitCode, 0);
+    ASSERT_EQ(runVxpack({"create", "--bare", "PLAIN.ARC", "a.txt"}, dir.path()).exitCode, 0);
     const auto plain = readFileBytes(dir / "PLAIN.ARC");
 
     // A FIFO, read by another party as vxpack writes.
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
     std::vector<uint8_t> received;
     std::thread reader([&] { received = readFileBytes(dir / "pipe"); });
-    const ProcessResult fifo = vxpack({"create", "--bare", "pipe", "a.txt"}, dir.path());
+    const ProcessResult fifo = runVxpack({"create", "--bare", "pipe", "a.txt"}, dir.path());
     reader.join();
     EXPECT_EQ(fifo.exitCode, 0) << fifo.errors;
     EXPECT_EQ(received, plain);
@@ -62,14 +58,14 @@ TEST(VxpackOutput, WhatIsNotARegularFileIsWrittenThroughNeverReplaced) {
     // Standard output, also under another name; the totals then go to
     // standard error.
     for (const char* name : {"-", "/dev/stdout"}) {
-        const ProcessResult out = vxpack({"create", "--bare", name, "a.txt"}, dir.path());
+        const ProcessResult out = runVxpack({"create", "--bare", name, "a.txt"}, dir.path());
         EXPECT_EQ(out.exitCode, 0) << name;
         EXPECT_EQ(out.output, std::string(plain.begin(), plain.end())) << name;
         EXPECT_NE(out.errors.find("1 member, 9 bytes in"), std::string::npos) << out.errors;
     }
 
     // A device that fails every write: an error, and the device stays one.
-    const ProcessResult full = vxpack({"create", "--bare", "/dev/full", "a.txt"}, dir.path());
+    const ProcessResult full = runVxpack({"create", "--bare", "/dev/full", "a.txt"}, dir.path());
     EXPECT_EQ(full.exitCode, 1);
     EXPECT_NE(full.errors.find("cannot write '/dev/full'"), std::string::npos) << full.errors;
     ASSERT_EQ(stat("/dev/full", &status), 0);
@@ -78,7 +74,7 @@ TEST(VxpackOutput, WhatIsNotARegularFileIsWrittenThroughNeverReplaced) {
     // A link to a regular file: the file is replaced, the link stays.
     writeFileBytes(dir / "REAL.ARC", bytesOf("old"));
     fs::create_symlink("REAL.ARC", dir / "LINK.ARC");
-    EXPECT_EQ(vxpack({"create", "--bare", "LINK.ARC", "a.txt"}, dir.path()).exitCode, 0);
+    EXPECT_EQ(runVxpack({"create", "--bare", "LINK.ARC", "a.txt"}, dir.path()).exitCode, 0);
     EXPECT_TRUE(fs::is_symlink(dir / "LINK.ARC"));
     EXPECT_EQ(readFileBytes(dir / "REAL.ARC"), plain);
 }
@@ -91,7 +87,7 @@ TEST(VxpackOutput, SelfNamedMemberClampedDateDosTextAndTotals) {
     ASSERT_EQ(utime((dir / "OLD.TXT").c_str(), &epoch), 0);
 
     const ProcessResult made =
-        vxpack({"create", "SETUP.EXE", "--text", "caf\u00E9 \u2554\u2550\u2557", "setup.exe", "OLD.TXT"},
+        runVxpack({"create", "SETUP.EXE", "--text", "caf\u00E9 \u2554\u2550\u2557", "setup.exe", "OLD.TXT"},
                dir.path());
     ASSERT_EQ(made.exitCode, 0) << made.errors;
     EXPECT_NE(made.errors.find("renamed 'setup.exe' to SETUP~1.EXE: the self-extracting file itself has that name"),
@@ -104,7 +100,7 @@ TEST(VxpackOutput, SelfNamedMemberClampedDateDosTextAndTotals) {
     EXPECT_EQ(made.output.rfind("2 members, 24 bytes in, ", 0), 0u) << made.output;
 
     // The text holds the DOS characters; list shows them in UTF-8.
-    const ProcessResult listing = vxpack({"list", "SETUP.EXE"}, dir.path());
+    const ProcessResult listing = runVxpack({"list", "SETUP.EXE"}, dir.path());
     EXPECT_EQ(listing.exitCode, 0);
     EXPECT_NE(listing.output.find("  text  \"caf\u00E9 \u2554\u2550\u2557\"\n"), std::string::npos);
     const auto file = readFileBytes(dir / "SETUP.EXE");
@@ -129,8 +125,8 @@ TEST(VxpackOutput, TestAndListJudgeNamesAsTheExtractorDoes) {
     archive.addEnd();
     writeFileBytes(dir / "ODD.ARC", archive.bytes());
 
-    const ProcessResult tested = vxpack({"test", "ODD.ARC"}, dir.path());
-    const ProcessResult listed = vxpack({"list", "ODD.ARC"}, dir.path());
+    const ProcessResult tested = runVxpack({"test", "ODD.ARC"}, dir.path());
+    const ProcessResult listed = runVxpack({"list", "ODD.ARC"}, dir.path());
     EXPECT_EQ(tested.exitCode, 1);
     EXPECT_EQ(listed.exitCode, 1);
     for (const std::string name : unsafe) {
@@ -187,8 +183,8 @@ TEST(VxpackOutput, ProgressMovesWithinALargeFile) {
 TEST(VxpackInput, StandardInputAsTheArchive) {
     TempDir dir;
     writeFileBytes(dir / "a.txt", bytesOf("some text, some text, some text"));
-    ASSERT_EQ(vxpack({"create", "SETUP.EXE", "a.txt"}, dir.path()).exitCode, 0);
-    ASSERT_EQ(vxpack({"create", "--bare", "A.ARC", "a.txt"}, dir.path()).exitCode, 0);
+    ASSERT_EQ(runVxpack({"create", "SETUP.EXE", "a.txt"}, dir.path()).exitCode, 0);
+    ASSERT_EQ(runVxpack({"create", "--bare", "A.ARC", "a.txt"}, dir.path()).exitCode, 0);
     const auto file = readFileBytes(dir / "SETUP.EXE");
     const std::string bytes(file.begin(), file.end());
     const auto viaPipe = [&](const std::string& command) {
@@ -219,10 +215,10 @@ TEST(VxpackOutput, NamesInMessagesCannotDriveTheTerminal) {
     TempDir dir;
     const std::string name = "esc\033[31mred";
     writeFileBytes(dir / name, bytesOf("red"));
-    const ProcessResult made = vxpack({"create", "--bare", "OUT.ARC", name, "gone\xC2\x9B" "2J"}, dir.path());
+    const ProcessResult made = runVxpack({"create", "--bare", "OUT.ARC", name, "gone\xC2\x9B" "2J"}, dir.path());
     EXPECT_EQ(made.exitCode, 1);
     EXPECT_NE(made.errors.find("'gone\\xC2\\x9B2J'"), std::string::npos) << made.errors;
-    const ProcessResult renamed = vxpack({"create", "--bare", "OUT.ARC", name}, dir.path());
+    const ProcessResult renamed = runVxpack({"create", "--bare", "OUT.ARC", name}, dir.path());
     EXPECT_EQ(renamed.exitCode, 0);
     EXPECT_NE(renamed.errors.find("renamed 'esc\\x1B[31mred' to "), std::string::npos) << renamed.errors;
     for (const ProcessResult* result : {&made, &renamed}) {
@@ -235,7 +231,7 @@ TEST(VxpackInput, EndlessInputsAreTurnedAwayInBoundedMemory) {
     TempDir dir;
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"list", "/dev/zero"}, {"test", "/dev/zero"}, {"attach", "/dev/zero", "OUT.EXE"}}) {
-        const ProcessResult result = vxpack(arguments, dir.path());
+        const ProcessResult result = runVxpack(arguments, dir.path());
         EXPECT_EQ(result.exitCode, 1) << arguments[0];
         EXPECT_NE(result.errors.find("'/dev/zero' is neither an archive nor a self-extracting file"),
                   std::string::npos)
@@ -249,7 +245,7 @@ TEST(VxpackInput, EndlessInputsAreTurnedAwayInBoundedMemory) {
 // stays what one member needs, however many records or bytes come.
 TEST(VxpackInput, ReadersHoldBoundedMemory) {
     TempDir dir;
-    const long startKb = vxpack({"--version"}, dir.path()).peakKilobytes;
+    const long startKb = runVxpack({"--version"}, dir.path()).peakKilobytes;
     const auto expectBounded = [&](const ProcessResult& result, const char* what) {
         EXPECT_LT(result.peakKilobytes - startKb, 16 * 1024) << what;
     };
@@ -269,7 +265,7 @@ TEST(VxpackInput, ReadersHoldBoundedMemory) {
     std::vector<uint8_t> texts;
     for (int i = 0; i < 1000; ++i) texts.insert(texts.end(), {TEXT_MARKER, 0});
     writeRepeated(dir / "TEXTS.ARC", texts, 2000);
-    const ProcessResult tested = vxpack({"test", "TEXTS.ARC"}, dir.path());
+    const ProcessResult tested = runVxpack({"test", "TEXTS.ARC"}, dir.path());
     EXPECT_EQ(tested.exitCode, 1);
     EXPECT_NE(tested.errors.find("archive ends without its end record at offset 4000000"), std::string::npos)
         << tested.errors;
@@ -279,11 +275,11 @@ TEST(VxpackInput, ReadersHoldBoundedMemory) {
     std::vector<uint8_t> noise(100'000);
     for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
     writeRepeated(dir / "big.bin", noise, 100);
-    ASSERT_EQ(vxpack({"create", "--bare", "--method", "2", "BIG.ARC", "big.bin"}, dir.path()).exitCode, 0);
-    const ProcessResult attached = vxpack({"attach", "BIG.ARC", "BIG.EXE"}, dir.path());
+    ASSERT_EQ(runVxpack({"create", "--bare", "--method", "2", "BIG.ARC", "big.bin"}, dir.path()).exitCode, 0);
+    const ProcessResult attached = runVxpack({"attach", "BIG.ARC", "BIG.EXE"}, dir.path());
     EXPECT_EQ(attached.exitCode, 0) << attached.errors;
     expectBounded(attached, "attach");
-    const ProcessResult again = vxpack({"test", "BIG.EXE"}, dir.path());
+    const ProcessResult again = runVxpack({"test", "BIG.EXE"}, dir.path());
     EXPECT_EQ(again.exitCode, 0) << again.output << again.errors;
     expectBounded(again, "test");
 }

@@ -18,10 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ProcessResult vxpack(const std::vector<std::string>& arguments, const fs::path& dir) {
-    return runProcess(VELDORAX_VXPACK_PATH, arguments, dir);
-}
-
 // Every entry under dir with its contents (folders as "<dir>").
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
     std::map<std::string, std::string> entries;
@@ -84,7 +80,7 @@ TEST(VxpackRefusal, NothingIsWrittenAndTheCulpritIsNamed) {
         c.prepare(dir.path());
         const auto before = snapshot(dir.path());
 
-        const ProcessResult result = vxpack(c.arguments, dir.path());
+        const ProcessResult result = runVxpack(c.arguments, dir.path());
         EXPECT_EQ(result.exitCode, 1) << c.what;
         EXPECT_NE(result.errors.find(c.message), std::string::npos) << c.what << ": " << result.errors;
         EXPECT_EQ(result.output, "") << c.what;
@@ -99,7 +95,7 @@ TEST(VxpackRefusal, LargestMemberIsAccepted) {
     writeFileBytes(dir / "BIG.DAT", {});
     fs::resize_file(dir / "BIG.DAT", MAX_ORIGINAL_SIZE);
     const ProcessResult result =
-        vxpack({"create", "--bare", "OUT.ARC", "--method", "3", "BIG.DAT"}, dir.path());
+        runVxpack({"create", "--bare", "OUT.ARC", "--method", "3", "BIG.DAT"}, dir.path());
     ASSERT_EQ(result.exitCode, 0) << result.errors;
     const auto archive = readFileBytes(dir / "OUT.ARC");
     const auto listing = pack::readArchive(archive);
@@ -132,7 +128,7 @@ TEST(VxpackCommandLine, HelpAndUsageErrors) {
     };
     TempDir dir;
     for (const Case& c : cases) {
-        const ProcessResult result = vxpack(c.arguments, dir.path());
+        const ProcessResult result = runVxpack(c.arguments, dir.path());
         const std::string what = c.arguments.empty() ? "(none)" : c.arguments[0];
         EXPECT_EQ(result.exitCode, c.exitCode) << what;
         EXPECT_EQ(result.output.rfind(c.output, 0), 0u) << what << ": " << result.output;
@@ -141,7 +137,7 @@ TEST(VxpackCommandLine, HelpAndUsageErrors) {
     EXPECT_TRUE(fs::is_empty(dir.path()));
 
     // A value the option takes from the command line is missed once.
-    const ProcessResult noText = vxpack({"create", "OUT.EXE", "a", "--text"}, dir.path());
+    const ProcessResult noText = runVxpack({"create", "OUT.EXE", "a", "--text"}, dir.path());
     EXPECT_EQ(noText.errors, "vxpack: create: option --text needs a value (see 'vxpack create --help')\n");
 }
 

@@ -21,10 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using Files = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
 
-ProcessResult vxpack(const std::vector<std::string>& arguments, const fs::path& dir) {
-    return runProcess(VELDORAX_VXPACK_PATH, arguments, dir);
-}
-
 // Text, runs (of 0x90 too, and longer than one repeat can say), noise, and
 // the smallest sizes: between them they give every method something to do.
 Files sampleFiles() {
@@ -70,7 +66,7 @@ TEST_P(RoundTrip, ExtractorRestoresEveryFile) {
     for (const auto& path : writeFiles(dir / "in", files)) arguments.push_back(path);
     fs::create_directories(dir / "run");
 
-    const ProcessResult packed = vxpack(arguments, dir.path());
+    const ProcessResult packed = runVxpack(arguments, dir.path());
     ASSERT_EQ(packed.exitCode, 0) << packed.errors;
     EXPECT_EQ(packed.errors, "");
     EXPECT_EQ(fs::status(dir / "run/SETUP.EXE").permissions() & fs::perms::owner_exec,
@@ -104,7 +100,7 @@ TEST(VxpackCreate, BestEffortTriesNarrowerMethod8Widths) {
         std::vector<std::string> arguments = {"create", "run/SETUP.EXE", "--method", "8"};
         if (best) arguments.insert(arguments.begin() + 1, "--best");
         for (const auto& path : writeFiles(dir / "in", files)) arguments.push_back(path);
-        const ProcessResult packed = vxpack(arguments, dir.path());
+        const ProcessResult packed = runVxpack(arguments, dir.path());
         ASSERT_EQ(packed.exitCode, 0) << packed.errors;
 
         const std::vector<uint8_t> archive = readFileBytes(dir / "run/SETUP.EXE");
@@ -127,7 +123,7 @@ TEST(VxpackCreate, MethodsAndTextsApplyInCommandLineOrder) {
     writeFiles(dir.path(), {{"a.txt", bytesOf("aaaaaaaaaaaa")}, {"b.txt", bytesOf("bb")},
                             {"c.txt", bytesOf("cccc")}});
     const ProcessResult packed =
-        vxpack({"create", "--method", "3", "--text", "first", "--bare", "OUT.ARC", "a.txt",
+        runVxpack({"create", "--method", "3", "--text", "first", "--bare", "OUT.ARC", "a.txt",
                 "--method=2", "b.txt", "--text=last", "--method", "9", "c.txt"},
                dir.path());
     ASSERT_EQ(packed.exitCode, 0) << packed.errors;
@@ -151,8 +147,8 @@ TEST(VxpackCreate, MethodsAndTextsApplyInCommandLineOrder) {
 TEST(VxpackCreate, AnEarlierOutputAmongTheInputsIsLeftOut) {
     TempDir dir;
     writeFiles(dir.path(), {{"a.txt", bytesOf("a")}});
-    ASSERT_EQ(vxpack({"create", "--bare", "OUT.ARC", "a.txt"}, dir.path()).exitCode, 0);
-    const ProcessResult again = vxpack({"create", "--bare", "OUT.ARC", "./OUT.ARC", "a.txt"}, dir.path());
+    ASSERT_EQ(runVxpack({"create", "--bare", "OUT.ARC", "a.txt"}, dir.path()).exitCode, 0);
+    const ProcessResult again = runVxpack({"create", "--bare", "OUT.ARC", "./OUT.ARC", "a.txt"}, dir.path());
     ASSERT_EQ(again.exitCode, 0) << again.errors;
     EXPECT_NE(again.errors.find("skipping './OUT.ARC'"), std::string::npos) << again.errors;
     const FoundRecords scan = scanFile(dir / "OUT.ARC");
@@ -168,13 +164,13 @@ TEST(VxpackAttach, ArchiveOrSelfExtractorBehindAFreshStubUnderTheNameTyped) {
                          {"B.BIN", std::vector<uint8_t>(3000, 0x90)}};
     std::vector<std::string> arguments = {"create", "--bare", "PLAIN.ARC"};
     for (const auto& path : writeFiles(dir / "in", files)) arguments.push_back(path);
-    ASSERT_EQ(vxpack(arguments, dir.path()).exitCode, 0);
+    ASSERT_EQ(runVxpack(arguments, dir.path()).exitCode, 0);
 
     fs::create_directories(dir / "one");
     fs::create_directories(dir / "two");
-    const ProcessResult attached = vxpack({"attach", "PLAIN.ARC", "one/setup.exe"}, dir.path());
+    const ProcessResult attached = runVxpack({"attach", "PLAIN.ARC", "one/setup.exe"}, dir.path());
     ASSERT_EQ(attached.exitCode, 0) << attached.errors;
-    const ProcessResult again = vxpack({"attach", "one/setup.exe", "two/Again.Exe"}, dir.path());
+    const ProcessResult again = runVxpack({"attach", "one/setup.exe", "two/Again.Exe"}, dir.path());
     ASSERT_EQ(again.exitCode, 0) << again.errors;
 
     for (const auto& [folder, name] : {std::pair{"one", "setup.exe"}, std::pair{"two", "Again.Exe"}}) {
@@ -210,7 +206,7 @@ TEST(VxpackCreate, MembersKeepTheirFilesModificationTimes) {
         ASSERT_EQ(utimensat(AT_FDCWD, (dir / c.name).c_str(), times, 0), 0);
         arguments.push_back(c.name);
     }
-    ASSERT_EQ(vxpack(arguments, dir.path()).exitCode, 0);
+    ASSERT_EQ(runVxpack(arguments, dir.path()).exitCode, 0);
     ASSERT_EQ(runProcess(dir / "run/SETUP.EXE", {}, dir / "run").exitCode, 0);
 
     for (const Case& c : cases) {

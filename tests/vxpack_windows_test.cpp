@@ -22,10 +22,6 @@ namespace {
 using namespace vx::test;
 namespace fs = std::filesystem;
 
-ProcessResult vxpack(const std::vector<std::string>& arguments, const fs::path& dir) {
-    return runProcess(VELDORAX_VXPACK_PATH, arguments, dir);
-}
-
 uint32_t read16(const std::vector<uint8_t>& bytes, size_t at) { return bytes.at(at) | bytes.at(at + 1) << 8; }
 uint32_t read32(const std::vector<uint8_t>& bytes, size_t at) { return read16(bytes, at) | read16(bytes, at + 2) << 16; }
 
@@ -146,14 +142,14 @@ TEST(VxpackWindows, WindowsFilesAreWrittenInBoundedMemory) {
         all.insert(all.end(), arguments.begin(), arguments.end());
         return runProcess("/bin/sh", all, root.path());
     };
-    const long startKb = vxpack({"--version"}, root.path()).peakKilobytes;
-    const ProcessResult bare = vxpack(create({"--bare"}, "BIG.ARC"), root.path());
+    const long startKb = runVxpack({"--version"}, root.path()).peakKilobytes;
+    const ProcessResult bare = runVxpack(create({"--bare"}, "BIG.ARC"), root.path());
     ASSERT_EQ(bare.exitCode, 0) << bare.errors;
     ASSERT_GT(fs::file_size(root / "BIG.ARC"), uint64_t{64} << 20);
 
     // Named "-" as standard output is, so that the stubs hold the same name.
     const fs::path made = root / "MADE" / "-";
-    const ProcessResult inPlace = vxpack(create({"--windows"}, made.string()), root.path());
+    const ProcessResult inPlace = runVxpack(create({"--windows"}, made.string()), root.path());
     ASSERT_EQ(inPlace.exitCode, 0) << inPlace.errors;
     EXPECT_LT(inPlace.peakKilobytes - bare.peakKilobytes, 8 * 1024);
     const ProcessResult piped = shell("\"$0\" \"$@\" | cat > PIPED/OUT", create({"--windows"}, "-"));
@@ -171,8 +167,8 @@ TEST(VxpackWindows, WindowsFilesAreWrittenInBoundedMemory) {
         EXPECT_TRUE(sameFiles(root / (output == "-" ? "ATTACHED_PIPED/OUT" : output), made)) << output;
     }
 
-    EXPECT_EQ(vxpack({"test", made.string()}, root.path()).exitCode, 0);
-    const ProcessResult listed = vxpack({"list", made.string()}, root.path());
+    EXPECT_EQ(runVxpack({"test", made.string()}, root.path()).exitCode, 0);
+    const ProcessResult listed = runVxpack({"list", made.string()}, root.path());
     EXPECT_EQ(listed.exitCode, 0) << listed.errors;
     EXPECT_NE(listed.output.find("F15.BIN"), std::string::npos) << listed.output;
     const auto stub = readFileBytes(windowsStubPath());
@@ -186,7 +182,7 @@ TEST(VxpackWindows, CreateAndAttachWithTheWindowsStubThenListTestAndRunIt) {
     fs::copy_file(corpusPath("expected/PROSE.TXT"), root / "PROSE.TXT");
     fs::create_directories(root / "MADE");
     const ProcessResult created =
-        vxpack({"create", "--windows", "MADE/SETUP.EXE", "--text", "Hello Windows", "NOTE.TXT", "PROSE.TXT"},
+        runVxpack({"create", "--windows", "MADE/SETUP.EXE", "--text", "Hello Windows", "NOTE.TXT", "PROSE.TXT"},
                root.path());
     ASSERT_EQ(created.exitCode, 0) << created.errors;
     const auto made = readFileBytes(root / "MADE" / "SETUP.EXE");
@@ -195,15 +191,15 @@ TEST(VxpackWindows, CreateAndAttachWithTheWindowsStubThenListTestAndRunIt) {
     expectSoundPe(made, read32(stub, 0x3C));
 
     // The archive moves from one self-extracting file behind a fresh stub.
-    const ProcessResult attached = vxpack({"attach", "--windows", "MADE/SETUP.EXE", "SETUP.EXE"}, root.path());
+    const ProcessResult attached = runVxpack({"attach", "--windows", "MADE/SETUP.EXE", "SETUP.EXE"}, root.path());
     ASSERT_EQ(attached.exitCode, 0) << attached.errors;
     EXPECT_EQ(readFileBytes(root / "SETUP.EXE"), made);
 
-    const ProcessResult listed = vxpack({"list", "MADE/SETUP.EXE"}, root.path());
+    const ProcessResult listed = runVxpack({"list", "MADE/SETUP.EXE"}, root.path());
     EXPECT_EQ(listed.exitCode, 0) << listed.errors;
     EXPECT_NE(listed.output.find("archive at offset " + std::to_string(stub.size())), std::string::npos)
         << listed.output;
-    const ProcessResult tested = vxpack({"test", "MADE/SETUP.EXE"}, root.path());
+    const ProcessResult tested = runVxpack({"test", "MADE/SETUP.EXE"}, root.path());
     EXPECT_EQ(tested.exitCode, 0) << tested.output << tested.errors;
 
     const ProcessResult run = runUnderWine(root / "MADE" / "SETUP.EXE", {"/q"}, root / "MADE");
@@ -217,7 +213,7 @@ TEST(VxpackWindows, WindowsAndStubTogetherAreRefused) {
     TempDir root;
     writeFileBytes(root / "NOTE.TXT", bytesOf("a note\r\n"));
     const ProcessResult refused =
-        vxpack({"create", "--windows", "--stub", VELDORAX_STUB_PATH, "OUT.EXE", "NOTE.TXT"}, root.path());
+        runVxpack({"create", "--windows", "--stub", VELDORAX_STUB_PATH, "OUT.EXE", "NOTE.TXT"}, root.path());
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.errors.find("--windows and --stub both choose the extractor"), std::string::npos)
         << refused.errors;
@@ -234,7 +230,7 @@ TEST(VxpackWindows, OneFileRunsItsWindowsPartUnderWineAndItsDosPartInDosBox) {
     fs::create_directories(drive / "BOTH");
     writeFileBytes(root / "NOTE.TXT", bytesOf("a note\r\n"));
     fs::copy_file(corpusPath("expected/PROSE.TXT"), root / "PROSE.TXT");
-    const ProcessResult created = vxpack(
+    const ProcessResult created = runVxpack(
         {"create", "--dos", "--windows", "C/BOTH/VELDORAX.EXE", "--text", "Hello both", "NOTE.TXT", "PROSE.TXT"},
         root.path());
     ASSERT_EQ(created.exitCode, 0) << created.errors;
@@ -261,18 +257,18 @@ TEST(VxpackWindows, OneFileRunsItsWindowsPartUnderWineAndItsDosPartInDosBox) {
     const auto windowsStub = readFileBytes(windowsStubPath());
     const size_t windowsSections = read32(windowsStub, read32(windowsStub, 0x3C) + 24 + 60);
     const size_t windowsEnd = windowsStub.size();
-    const ProcessResult listed = vxpack({"list", "C/BOTH/VELDORAX.EXE"}, root.path());
+    const ProcessResult listed = runVxpack({"list", "C/BOTH/VELDORAX.EXE"}, root.path());
     EXPECT_EQ(listed.exitCode, 0) << listed.errors;
     const size_t archiveAt = sectionsAt + (windowsEnd - windowsSections);
     EXPECT_NE(listed.output.find("archive at offset " + std::to_string(archiveAt)), std::string::npos)
         << listed.output;
-    EXPECT_EQ(vxpack({"test", "C/BOTH/VELDORAX.EXE"}, root.path()).exitCode, 0);
+    EXPECT_EQ(runVxpack({"test", "C/BOTH/VELDORAX.EXE"}, root.path()).exitCode, 0);
 
     // attach makes the same file, also from the combined file itself.
-    ASSERT_EQ(vxpack({"attach", "--dos", "--windows", "C/BOTH/VELDORAX.EXE", "VELDORAX.EXE"}, root.path()).exitCode, 0);
+    ASSERT_EQ(runVxpack({"attach", "--dos", "--windows", "C/BOTH/VELDORAX.EXE", "VELDORAX.EXE"}, root.path()).exitCode, 0);
     EXPECT_EQ(readFileBytes(root / "VELDORAX.EXE"), made);
     fs::create_directories(root / "AGAIN");
-    ASSERT_EQ(vxpack({"attach", "--stub", "C/BOTH/VELDORAX.EXE", "C/BOTH/VELDORAX.EXE", "AGAIN/VELDORAX.EXE"},
+    ASSERT_EQ(runVxpack({"attach", "--stub", "C/BOTH/VELDORAX.EXE", "C/BOTH/VELDORAX.EXE", "AGAIN/VELDORAX.EXE"},
                      root.path()).exitCode, 0);
     EXPECT_EQ(readFileBytes(root / "AGAIN" / "VELDORAX.EXE"), made);
 
@@ -310,7 +306,7 @@ TEST(VxpackWindows, EveryCorpusArchiveExpandsInDosBoxFromTheFileForBoth) {
     for (size_t i = 0; i < cases.size(); ++i) {
         const fs::path folder = drive / ("CASE" + std::to_string(i));
         fs::create_directories(folder);
-        const ProcessResult attached = vxpack({"attach", "--dos", "--windows", corpusPath(cases[i] + "/archive.bin").string(),
+        const ProcessResult attached = runVxpack({"attach", "--dos", "--windows", corpusPath(cases[i] + "/archive.bin").string(),
                                                (folder / "VELDORAX.EXE").string()},
                                               root.path());
         ASSERT_EQ(attached.exitCode, 0) << attached.errors;

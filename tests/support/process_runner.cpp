@@ -226,4 +226,9 @@ ProcessResult runStoppedSelfExtractor(const std::filesystem::path& dir, int sign
     return result;
 }
 
+ProcessResult runVxpack(const std::vector<std::string>& arguments, const std::filesystem::path& workingDir,
+                        const std::string& input) {
+    return runProcess(VELDORAX_VXPACK_PATH, arguments, workingDir, input);
+}
+
 }  // namespace vx::test

@@ -23,6 +23,10 @@ ProcessResult runProcess(const std::filesystem::path& program, const std::vector
                          const std::filesystem::path& workingDir, const std::string& input = {},
                          const std::vector<std::string>& environment = {});
 
+// The vxpack the build made, run as runProcess runs a program.
+ProcessResult runVxpack(const std::vector<std::string>& arguments, const std::filesystem::path& workingDir,
+                        const std::string& input = {});
+
 // The built stub, copied with an archive behind it as dir/VELDORAX.EXE.
 std::filesystem::path makeSelfExtractor(const std::filesystem::path& dir,
                                         const std::vector<uint8_t>& archive,
